@@ -1,0 +1,110 @@
+// The process entry: reads the options, wires the PC (presenter, port, wire
+// trace), then hands over to the program. Every way out goes through one
+// orderly exit that restores the terminal and completes the wire trace.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "entry/options.h"
+#include "graphics/save.h"
+#include "pc.h"
+#include "platform.h"
+#include "port/hw/hwport.h"
+#include "port/nounit.h"
+#include "port/sim/simfactory.h"
+#include "port/wiretrace.h"
+#include "presenter.h"
+#include "signals.h"
+#include "term/terminal.h"
+#include "window/window.h"
+
+namespace {
+
+using namespace velkor::plat;
+
+[[noreturn]] void fail(const std::string& line, bool with_usage = false) {
+    std::fprintf(stderr, "velkor: %s\n", line.c_str());
+    if (with_usage) std::fputs(usage, stderr);
+    std::exit(2);
+}
+
+// Everything main() wires lives here, so the exit path can reach it.
+struct Wiring {
+    Pc pc;
+    std::unique_ptr<PortBackend> port;
+    std::unique_ptr<WireTrace> trace;
+    std::unique_ptr<Presenter> presenter;
+    bool done = false;
+
+    void finish() {
+        if (done) return;
+        done = true;
+        if (presenter) presenter->restore();
+        if (trace) trace->flush();
+    }
+};
+
+Wiring wiring;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = parse_options(argc, argv, error);
+    if (!options) fail(error, true);
+    if (options->help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("velkor %s\n", VELKOR_VERSION);
+        return 0;
+    }
+    if (options->list_ports) return list_ports(stdout);
+
+    Pc& pc = wiring.pc;
+    if (options->unit == "sim") {
+        wiring.port = make_sim_unit(options->signal, options->range, error);
+    } else if (options->unit == "none") {
+        wiring.port = std::make_unique<NoUnit>();
+    } else {
+        wiring.port = make_hw_port(options->raw_io, error);
+        pc.clock = Clock(Clock::Mode::Real);
+    }
+    if (!wiring.port) fail(error);
+    if (options->unit != "hw") pc.clock = Clock(Clock::Mode::Paced);
+    pc.port = wiring.port.get();
+    pc.status.unit = pc.port->name();
+
+    if (!options->save_dir.empty()) {
+        if (!check_save_dir(options->save_dir, error)) fail(error);
+        pc.save_dir = options->save_dir;
+    }
+    if (!options->wire_trace.empty()) {
+        wiring.trace = open_wire_trace(options->wire_trace, error);
+        if (!wiring.trace) fail(error);
+        pc.tap = wiring.trace.get();
+    }
+
+    if (options->display == "window") {
+        wiring.presenter = make_window_presenter(error);
+    } else {
+        wiring.presenter = make_terminal_presenter(error);
+    }
+    if (!wiring.presenter) fail(error);
+    pc.presenter = wiring.presenter.get();
+
+    pc.on_exit = [](int status) {
+        wiring.finish();
+        std::exit(status);
+    };
+    std::atexit([] { wiring.finish(); });
+    install_signal_handlers(options->display == "terminal" ? STDOUT_FILENO : -1);
+    install(&pc);
+
+    velkor::main();
+    velkor::exit(0);
+}

@@ -1,0 +1,90 @@
+#include "entry/options.h"
+
+#include <string_view>
+
+namespace velkor::plat {
+
+const char* const usage =
+    "usage: velkor [options]\n"
+    "  PC oscilloscope and voltmeter for the MORLESK VELKOR acquisition unit.\n"
+    "\n"
+    "  --unit sim|none|hw     the unit on the port: simulated (default), nothing\n"
+    "                         plugged in, or the real unit on the parallel port\n"
+    "  --signal KIND[,freq=HZ][,amp=V][,offset=V][,noise=V]\n"
+    "                         the simulated unit's input; KIND is sine, square,\n"
+    "                         triangle, sawtooth, dc or noise\n"
+    "  --range 12|6|2.4       the simulated unit's range switch, volts full scale\n"
+    "  --wire-trace FILE      record every port access as a VCD file\n"
+    "  --save DIR             save each oscilloscope frame as PNG and CSV in DIR\n"
+    "  --list-ports           list the parallel ports found, then exit\n"
+    "  --raw-io               also allow ports reached through /dev/port or raw I/O\n"
+    "  --display terminal|window\n"
+    "                         show the PC's screen in the terminal (default) or a window\n"
+    "  --help                 this text\n"
+    "  --version              the version\n";
+
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        std::string value;
+        bool has_value = false;
+        if (a.starts_with("--")) {
+            if (auto eq = a.find('='); eq != std::string_view::npos) {
+                value = std::string(a.substr(eq + 1));
+                a = a.substr(0, eq);
+                has_value = true;
+            }
+        }
+        auto take = [&](std::string& into) {
+            if (!has_value) {
+                if (i + 1 >= argc) {
+                    error = "option " + std::string(a) + " needs a value";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            into = value;
+            return true;
+        };
+        auto flag = [&](bool& into) {
+            if (has_value) {
+                error = "option " + std::string(a) + " takes no value";
+                return false;
+            }
+            into = true;
+            return true;
+        };
+        bool ok;
+        if (a == "--help" || a == "-h") ok = flag(o.help);
+        else if (a == "--version") ok = flag(o.version);
+        else if (a == "--list-ports") ok = flag(o.list_ports);
+        else if (a == "--raw-io") ok = flag(o.raw_io);
+        else if (a == "--unit") ok = take(o.unit);
+        else if (a == "--signal") ok = take(o.signal);
+        else if (a == "--range") ok = take(o.range);
+        else if (a == "--wire-trace") ok = take(o.wire_trace);
+        else if (a == "--save") ok = take(o.save_dir);
+        else if (a == "--display") ok = take(o.display);
+        else {
+            error = "unknown option: " + std::string(argv[i]);
+            return std::nullopt;
+        }
+        if (!ok) return std::nullopt;
+    }
+    if (o.unit != "sim" && o.unit != "none" && o.unit != "hw") {
+        error = "bad value for --unit: " + o.unit + " (sim, none or hw)";
+        return std::nullopt;
+    }
+    if (o.display != "terminal" && o.display != "window") {
+        error = "bad value for --display: " + o.display + " (terminal or window)";
+        return std::nullopt;
+    }
+    if (!o.range.empty() && o.range != "12" && o.range != "6" && o.range != "2.4") {
+        error = "bad value for --range: " + o.range + " (12, 6 or 2.4)";
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace velkor::plat

@@ -1,0 +1,29 @@
+// The process's own options. The program proper takes no arguments; these
+// choose how the PC reaches the world.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velkor::plat {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool list_ports = false;
+    bool raw_io = false;
+    std::string unit = "sim";         // sim | none | hw
+    std::string signal;               // simulated unit's input, e.g. "sine,freq=50"
+    std::string range;                // simulated unit's range switch: 12 | 6 | 2.4
+    std::string wire_trace;           // VCD file of every port access
+    std::string save_dir;             // where the scope's frames are saved
+    std::string display = "terminal"; // terminal | window
+};
+
+// Parses argv; on a bad option returns nothing and sets error to one line
+// naming it.
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
+
+extern const char* const usage;
+
+}  // namespace velkor::plat

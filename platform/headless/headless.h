@@ -1,0 +1,39 @@
+// A presenter that shows nothing and takes its keys from a script, each key
+// due at a time of the virtual clock. When the program waits for a key and
+// the script has none left, the run ends (ScriptEnd), so no test can hang.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "presenter.h"
+
+namespace velkor::plat {
+
+struct ScriptEnd {};
+
+class HeadlessPresenter : public Presenter {
+public:
+    struct Key {
+        uint64_t at_us;
+        uint16_t word;
+    };
+
+    void add(uint16_t word, uint64_t at_us = 0) { script_.push_back({at_us, word}); }
+    void add_text(const char* s, uint64_t at_us = 0);
+    size_t pending() const { return script_.size(); }
+    // How many times the program presented (waited or looked at the keyboard).
+    uint64_t presents() const { return presents_; }
+    void set_graphics(bool can) { graphics_ = can; }
+
+    void present(const Pc&) override { ++presents_; }
+    void pump(Pc& pc, bool wait) override;
+    bool can_show_graphics() const override { return graphics_; }
+
+private:
+    std::deque<Key> script_;
+    uint64_t presents_ = 0;
+    bool graphics_ = true;
+};
+
+}  // namespace velkor::plat

@@ -1,0 +1,32 @@
+// The PC as the program sees it: console, keyboard, delay, exit and port I/O,
+// by the names the program calls them. Inside namespace velkor these are the
+// platform's operations, not the C library's.
+#pragma once
+
+#include <cstdint>
+
+namespace velkor {
+
+void clrscr();
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One line from the keyboard, echoed; "%f" converts into a float, "%d" into a
+// 16-bit int. The variable is written only when a number was converted.
+int scanf(const char* format, float* value);
+int scanf(const char* format, int16_t* value);
+int16_t getch();
+int16_t kbhit();
+int16_t bioskey(int16_t cmd);
+void delay(uint16_t ms);
+[[noreturn]] void exit(int16_t status);
+
+uint8_t inportb(uint16_t port);
+void outportb(uint16_t port, uint8_t value);
+
+// The platform clock in microseconds (wraps); lets the link bound its waits in
+// time rather than in reads.
+uint32_t clockus();
+
+// The program's entry, called by the platform once it has wired the PC.
+void main();
+
+}  // namespace velkor

@@ -1,0 +1,20 @@
+// The real acquisition unit on a parallel port, through libieee1284.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "port/portbackend.h"
+
+namespace velkor::plat {
+
+// The backend claims the port whose base address the program uses, anew
+// whenever that address changes. raw_io also allows ports reached through
+// /dev/port or raw I/O.
+std::unique_ptr<PortBackend> make_hw_port(bool raw_io, std::string& error);
+
+// --list-ports: prints the ports found; returns the exit status.
+int list_ports(std::FILE* out);
+
+}  // namespace velkor::plat

@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "console/textscreen.h"
+
+using velkor::plat::TextScreen;

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "keyboard/keywords.h"
+#include "settings.h"
+#include "support/harness.h"
+
+namespace velkor::test {
+namespace {
+
+namespace key = plat::key;
+
+std::vector<std::string> menu_lines(const std::string& mode, const std::string& level,
+                                    const std::string& slope, int pos, const std::string& per) {
+    return {
+        "",
+        "                        MORLESK VELKOR Rev 1.0",
+        "",
+        "                        Digital storage scope and voltmeter",
+        "                        (C) MORLESK Instruments",
+        "",
+        "                        F1  - DVM mode",
+        "                        F2  - SCOPE mode : " + mode,
+        "                        F3  - TRIGGER level : " + level,
+        "                        F4  - TRIGGER slope : " + slope,
+        "                        F5  - TRIGGER position : " + std::to_string(pos) + "/8",
+        "                        F6  - ACQUISITION period : " + per,
+        "                        F7  - ACQUIRE",
+        "                        F8  - CONFIGURE",
+        "                        F9  - INFO",
+        "                        F10 - exit",
+    };
+}
+
+void expect_menu(const Harness& h, const std::vector<std::string>& want) {
+    for (int r = 0; r < int(want.size()); ++r) EXPECT_EQ(h.line(r), want[r]) << "row " << r;
+    EXPECT_EQ(h.line(16), "");
+}
+
+TEST(Menu, InitialSettings) {
+    Harness h;
+    EXPECT_EQ(h.run(), -1);  // waiting for a key
+    expect_menu(h, menu_lines("CONTINOUS", " 0.00", "+", 4, "100 uS  Frequency 10.00 KHz"));
+    EXPECT_EQ(h.pc.text.cursor_row(), 16);
+    EXPECT_EQ(h.pc.text.cursor_col(), 0);
+}
+
+TEST(Menu, SteppingKeys) {
+    Harness h;
+    for (auto k : {key::F2, key::F4, key::F5, key::F5, key::F5, key::F5}) h.keys.add(k);
+    h.run();
+    expect_menu(h, menu_lines("SINGLE", " 0.00", "-", 0, "100 uS  Frequency 10.00 KHz"));
+    EXPECT_EQ(smode, 1);
+    EXPECT_EQ(trigpos, 0);
+    EXPECT_EQ(trigslope, 0);
+}
+
+TEST(Menu, ModeWrapsAfterNorm) {
+    Harness h;
+    for (int i = 0; i < 3; ++i) h.keys.add(key::F2);
+    h.run();
+    EXPECT_EQ(h.line(7), "                        F2  - SCOPE mode : CONTINOUS");
+}
+
+TEST(Menu, IgnoredKeysChangeNothing) {
+    Harness h;
+    for (auto k : {key::fkey(1, key::Mod::Shift), key::Enter, key::Esc, *key::ascii('a'), key::F11})
+        h.keys.add(k);
+    h.run();
+    expect_menu(h, menu_lines("CONTINOUS", " 0.00", "+", 4, "100 uS  Frequency 10.00 KHz"));
+}
+
+struct LevelCase {
+    const char* typed;
+    const char* shown;
+};
+
+class TriggerLevel : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(TriggerLevel, Entry) {
+    Harness h;
+    h.keys.add(key::F3);
+    h.keys.add_text(GetParam().typed);
+    h.keys.add(key::Enter);
+    h.run();
+    EXPECT_EQ(h.line(8), std::string("                        F3  - TRIGGER level : ") + GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, TriggerLevel,
+                         testing::Values(LevelCase{"-3.5", "-3.50"}, LevelCase{"100", "100.00"},
+                                         LevelCase{"nan", " 0.00"}, LevelCase{"junk", " 0.00"},
+                                         LevelCase{"1e999", "  inf"}, LevelCase{"  2.5volts", " 2.50"}));
+
+struct PeriodCase {
+    const char* typed;
+    const char* shown;
+};
+
+class PeriodEntry : public testing::TestWithParam<PeriodCase> {};
+
+TEST_P(PeriodEntry, Entry) {
+    Harness h;
+    h.keys.add(key::F6);
+    h.keys.add_text(GetParam().typed);
+    h.keys.add(key::Enter);
+    h.run();
+    EXPECT_EQ(h.line(11),
+              std::string("                        F6  - ACQUISITION period : ") + GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, PeriodEntry,
+    testing::Values(PeriodCase{"60", " 60 uS  Frequency 16.67 KHz"},
+                    PeriodCase{"267", "267 uS  Frequency  3.75 KHz"},
+                    PeriodCase{"59", "100 uS  Frequency 10.00 KHz"},
+                    PeriodCase{"268", "100 uS  Frequency 10.00 KHz"},
+                    PeriodCase{"0", "100 uS  Frequency 10.00 KHz"},
+                    PeriodCase{"-5", "100 uS  Frequency 10.00 KHz"},
+                    PeriodCase{"99999", "100 uS  Frequency 10.00 KHz"},
+                    PeriodCase{"65596", "100 uS  Frequency 10.00 KHz"},
+                    PeriodCase{"text", "100 uS  Frequency 10.00 KHz"}));
+
+TEST(Menu, PromptsAtRowSixteen) {
+    Harness h;
+    h.keys.add(key::F6);
+    h.keys.add_text("7");
+    h.run();
+    EXPECT_EQ(h.line(16), "enter acqusition period in uS (60 - 267) :7");
+    Harness g;
+    g.keys.add(key::F3);
+    g.run();
+    EXPECT_EQ(g.line(16), "Enter trigger level in volts :");
+}
+
+TEST(Menu, InfoScreen) {
+    Harness h;
+    h.keys.add(key::F9);
+    h.run();
+    EXPECT_EQ(h.line(3), "                        VELKOR");
+    EXPECT_EQ(h.line(5), "                        MORLESK");
+    for (int r : {6, 7, 8}) EXPECT_EQ(h.line(r).substr(0, 25), std::string(24, ' ') + h.line(r)[24]);
+    EXPECT_EQ(h.line(9), "");
+}
+
+TEST(Menu, InfoKeyReturnsToMenu) {
+    Harness h;
+    h.keys.add(key::F9);
+    h.keys.add(*key::ascii('x'));
+    h.run();
+    EXPECT_EQ(h.line(1), "                        MORLESK VELKOR Rev 1.0");
+}
+
+TEST(Menu, F10ExitsWithZeroAndLeavesTheScreen) {
+    Harness h;
+    h.keys.add(key::F10);
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(h.line(1), "                        MORLESK VELKOR Rev 1.0");
+}
+
+}  // namespace
+}  // namespace velkor::test

@@ -1,0 +1,63 @@
+// Runs the whole program in-process on a PC of virtual time: a scripted
+// keyboard, the screen models, and whatever unit the test plugs in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "headless/headless.h"
+#include "pc.h"
+#include "port/nounit.h"
+#include "port/portbackend.h"
+
+namespace velkor::test {
+
+struct ProgramExit {
+    int status;
+};
+
+class Harness {
+public:
+    // Starts from the program's initial state, as a new process does.
+    Harness();
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    plat::Pc pc;
+    plat::HeadlessPresenter keys;
+
+    void plug(plat::PortBackend* port) { pc.port = port; }
+    // Runs velkor's entry until it exits (its status) or waits for a key the
+    // script does not have (-1).
+    int run();
+    // Runs any piece of the program the same way.
+    template <typename F>
+    int call(F&& f);
+
+    std::string row(int r) const { return pc.text.row(r); }
+    // The row without its trailing blanks.
+    std::string line(int r) const;
+    std::string screen() const;
+
+private:
+    plat::NoUnit nounit_;
+};
+
+// Puts every global of the program back to its value at load.
+void reset_program_state();
+
+template <typename F>
+int Harness::call(F&& f) {
+    try {
+        f();
+        return 0;
+    } catch (const ProgramExit& e) {
+        return e.status;
+    } catch (const plat::ScriptEnd&) {
+        return -1;
+    }
+}
+
+}  // namespace velkor::test
