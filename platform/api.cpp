@@ -126,6 +126,12 @@ void outportb(uint16_t port, uint8_t value) {
     port_tick();
 }
 
+void statusnote(const char* note) {
+    plat::Pc& p = pc();
+    p.status.note = note ? note : "";
+    plat::present();
+}
+
 uint32_t clockus() { return uint32_t(pc().clock.now()); }
 
 }  // namespace velkor

@@ -26,6 +26,10 @@ void outportb(uint16_t port, uint8_t value);
 // time rather than in reads.
 uint32_t clockus();
 
+// A note for the status line that a presenter may show outside the PC's
+// screen ("waiting for trigger - press any key"); nullptr clears it.
+void statusnote(const char* note);
+
 // The program's entry, called by the platform once it has wired the PC.
 void main();
 
