@@ -1,0 +1,219 @@
+// The terminal presenter: the PC's text screen (or its graphics screen as a
+// picture) in the real terminal through ncurses, and the terminal's keys as
+// PC key words. ncurses does the output diffing, so only changed cells go
+// out; the keys are decoded here from the raw bytes, so a lone Esc is told
+// from a sequence at once.
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "pc.h"
+#include "port/portbackend.h"
+#include "presenter.h"
+#include "signals.h"
+#include "term/keydecode.h"
+#include "term/picture.h"
+#include "term/terminal.h"
+
+namespace velkor::plat {
+namespace {
+
+// A sequence cut across two reads arrives within this time, or never.
+constexpr int burst_ms = 5;
+// How long one blocking wait sleeps before it looks for signals again.
+constexpr int wait_slice_ms = 50;
+
+class TerminalPresenter : public Presenter {
+public:
+    explicit TerminalPresenter(bool utf8) : utf8_(utf8) {}
+    ~TerminalPresenter() override { restore(); }
+
+    bool start(std::string& error);
+    void present(const Pc& pc) override;
+    void pump(Pc& pc, bool wait) override;
+    void restore() override;
+
+private:
+    void check_size();
+    void draw_text(const Pc& pc);
+    void draw_picture(const Pc& pc);
+    void draw_status(const Pc& pc, int row);
+    // Reads what the terminal sent; false at end of input.
+    bool read_bytes(int timeout_ms);
+
+    bool utf8_;
+    bool active_ = false;
+    SCREEN* screen_ = nullptr;
+    KeyDecoder decoder_;
+    // What was last drawn, to skip identical presents.
+    uint64_t text_gen_ = ~0ull, fb_gen_ = ~0ull;
+    bool was_graphics_ = false;
+    std::string last_status_;
+    int lines_ = 0, cols_ = 0;
+};
+
+bool TerminalPresenter::start(std::string& error) {
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) {
+        error = "cannot set up the terminal (TERM=" + std::string(getenv("TERM") ? getenv("TERM") : "") + ")";
+        return false;
+    }
+    set_term(screen_);
+    active_ = true;
+    cbreak();  // Ctrl+C stays a signal, as Ctrl+Break ended the DOS program
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    lines_ = LINES;
+    cols_ = COLS;
+    return true;
+}
+
+void TerminalPresenter::restore() {
+    if (!active_) return;
+    active_ = false;
+    endwin();
+    if (screen_) delscreen(screen_);
+    screen_ = nullptr;
+}
+
+void TerminalPresenter::check_size() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != lines_ || ws.ws_col != cols_)) {
+        resize_term(ws.ws_row, ws.ws_col);
+        lines_ = ws.ws_row;
+        cols_ = ws.ws_col;
+        text_gen_ = fb_gen_ = ~0ull;
+        clear();
+    }
+}
+
+void TerminalPresenter::draw_status(const Pc& pc, int row) {
+    if (row >= lines_) return;
+    std::string s = " velkor | ";
+    s += pc.port ? pc.port->name() : "no port";
+    if (!pc.status.note.empty()) s += " | " + pc.status.note;
+    if (int(s.size()) > cols_) s.resize(size_t(cols_));
+    s.resize(size_t(cols_), ' ');
+    attron(A_REVERSE);
+    mvaddnstr(row, 0, s.c_str(), cols_);
+    attroff(A_REVERSE);
+}
+
+void TerminalPresenter::draw_text(const Pc& pc) {
+    const TextScreen& t = pc.text;
+    int rows = std::min(lines_, TextScreen::rows);
+    int cols = std::min(cols_, TextScreen::cols);
+    for (int r = 0; r < rows; ++r) {
+        std::string line = t.row(r);
+        mvaddnstr(r, 0, line.c_str(), cols);
+        if (cols_ > cols) clrtoeol();
+    }
+    for (int r = rows; r < lines_; ++r) {
+        move(r, 0);
+        clrtoeol();
+    }
+    // Below the PC's screen, where there is room, say what this is.
+    if (lines_ > TextScreen::rows) draw_status(pc, lines_ - 1);
+    int cr = t.cursor_row(), cc = t.cursor_col();
+    if (cr < rows && cc < cols) {
+        curs_set(1);
+        move(cr, cc);
+    } else {
+        curs_set(0);
+    }
+}
+
+void TerminalPresenter::draw_picture(const Pc& pc) {
+    // The last row is the status line; the picture takes the rest.
+    int rows = std::max(1, lines_ - 1);
+    Picture pic = render_picture(pc.fb, cols_, rows, utf8_);
+    for (int r = 0; r < pic.rows && r < lines_; ++r) {
+        move(r, 0);
+        for (int c = 0; c < pic.cols && c < cols_; ++c) addstr(pic.cell(r, c).c_str());
+        if (pic.cols < cols_) clrtoeol();
+    }
+    for (int r = pic.rows; r < lines_ - 1; ++r) {
+        move(r, 0);
+        clrtoeol();
+    }
+    draw_status(pc, lines_ - 1);
+    curs_set(0);
+}
+
+void TerminalPresenter::present(const Pc& pc) {
+    if (!active_) return;
+    check_size();
+    bool graphics = pc.fb.active();
+    std::string status = std::string(pc.port ? pc.port->name() : "") + pc.status.note;
+    bool same = graphics == was_graphics_ && status == last_status_ &&
+                (graphics ? pc.fb.generation() == fb_gen_ : pc.text.generation() == text_gen_);
+    if (same) return;
+    if (graphics != was_graphics_) clear();
+    if (graphics) draw_picture(pc);
+    else draw_text(pc);
+    was_graphics_ = graphics;
+    last_status_ = status;
+    text_gen_ = pc.text.generation();
+    fb_gen_ = pc.fb.generation();
+    refresh();
+}
+
+bool TerminalPresenter::read_bytes(int timeout_ms) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) <= 0) return true;
+    uint8_t bytes[256];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    if (n > 0) decoder_.feed(bytes, size_t(n));
+    return true;
+}
+
+void TerminalPresenter::pump(Pc& pc, bool wait) {
+    bool got = false;
+    for (;;) {
+        poll_signal();
+        if (!read_bytes(wait && !got ? wait_slice_ms : 0)) {
+            // The terminal went away: end as a hang-up does.
+            pending_signal = SIGHUP;
+            poll_signal();
+        }
+        if (decoder_.incomplete() && !read_bytes(burst_ms)) {
+            pending_signal = SIGHUP;
+            poll_signal();
+        }
+        if (decoder_.incomplete()) decoder_.end_of_burst();
+        while (decoder_.has_key()) {
+            pc.keys.push(decoder_.take());
+            got = true;
+        }
+        if (!wait || got) return;
+        present(pc);  // the window may have been resized meanwhile
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> make_terminal_presenter(std::string& error) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "standard input and output must be a terminal (see --help)";
+        return nullptr;
+    }
+    std::setlocale(LC_ALL, "");
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    auto t = std::make_unique<TerminalPresenter>(utf8);
+    if (!t->start(error)) return nullptr;
+    return t;
+}
+
+}  // namespace velkor::plat
