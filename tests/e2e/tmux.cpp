@@ -1,0 +1,128 @@
+#include "e2e/tmux.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace velkor::test {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+void pause_briefly() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+}  // namespace
+
+Tmux::Tmux(const std::string& args, int w, int h, const std::string& cfg) {
+    char tmpl[] = "/tmp/velkor-e2e-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    static std::atomic<int> counter{0};
+    socket_ = "velkor-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    if (!cfg.empty()) std::ofstream(dir_ + "/VELKOR.CFG") << cfg;
+    // The program runs in the foreground (a background job would lose the
+    // terminal as its input); a child shell notes its pid and execs it.
+    std::string inner = "echo $$ > pid; exec " + std::string(VELKOR_BINARY) + " " + args + " 2> stderr.txt";
+    // The outer shell ignores Ctrl+C as an interactive one would; velkor
+    // sets its own handler.
+    std::string script = "trap '' INT; cd " + quote(dir_) + " && stty -g > stty.before; sh -c " + quote(inner) +
+                         "; echo $? > rc.tmp; stty -g > stty.after; mv rc.tmp rc; sleep 600";
+    tmux("new-session -d -x " + std::to_string(w) + " -y " + std::to_string(h) + " " + quote("sh -c " + quote(script)));
+    // Wait for the program to come up.
+    for (int i = 0; i < 250 && !std::filesystem::exists(dir_ + "/pid"); ++i) pause_briefly();
+}
+
+Tmux::~Tmux() {
+    tmux("kill-server");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string Tmux::tmux(const std::string& args) const {
+    return run("TERM=xterm tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+}
+
+void Tmux::keys(const std::string& tmux_keys) {
+    tmux("send-keys -t 0 " + tmux_keys);
+    pause_briefly();
+}
+
+void Tmux::type(const std::string& literal) {
+    tmux("send-keys -t 0 -l -- " + quote(literal));
+    pause_briefly();
+}
+
+std::vector<std::string> Tmux::screen() const {
+    std::vector<std::string> lines;
+    std::stringstream s(tmux("capture-pane -p -t 0"));
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Tmux::text() const {
+    std::string out;
+    for (std::string line : screen()) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+bool Tmux::wait_for(const std::string& needle, std::chrono::milliseconds limit) const {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (text().find(needle) != std::string::npos) return true;
+        pause_briefly();
+    }
+    return false;
+}
+
+int Tmux::wait_exit(std::chrono::milliseconds limit) const {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(dir_ + "/rc"))
+            return std::atoi(slurp(dir_ + "/rc").c_str());
+        pause_briefly();
+    }
+    return -1;
+}
+
+void Tmux::signal(int sig) const {
+    int pid = std::atoi(slurp(dir_ + "/pid").c_str());
+    if (pid > 0) kill(pid, sig);
+}
+
+bool Tmux::stty_unchanged() const {
+    std::string before = slurp(dir_ + "/stty.before"), after = slurp(dir_ + "/stty.after");
+    return !before.empty() && before == after;
+}
+
+}  // namespace velkor::test
