@@ -1,0 +1,83 @@
+#include "port/sim/signalparse.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace velkor::plat {
+namespace {
+
+struct Kind {
+    std::string_view name;
+    Wave wave;
+};
+constexpr Kind kinds[] = {{"sine", Wave::Sine},         {"square", Wave::Square},
+                          {"triangle", Wave::Triangle}, {"sawtooth", Wave::Sawtooth},
+                          {"dc", Wave::Dc},             {"noise", Wave::Noise}};
+
+bool number(std::string_view text, double& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+std::optional<SignalSpec> parse_signal(const std::string& text, std::string& error) {
+    SignalSpec s;
+    if (text.empty()) return s;
+    std::vector<std::string_view> parts;
+    for (std::string_view rest = text;;) {
+        size_t comma = rest.find(',');
+        parts.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    const Kind* kind = nullptr;
+    for (const Kind& k : kinds) {
+        if (k.name == parts[0]) kind = &k;
+    }
+    if (!kind) {
+        error = "bad --signal kind: '" + std::string(parts[0]) +
+                "' (sine, square, triangle, sawtooth, dc or noise)";
+        return std::nullopt;
+    }
+    s.kind = kind->wave;
+    for (size_t n = 1; n < parts.size(); ++n) {
+        std::string_view item = parts[n];
+        size_t eq = item.find('=');
+        std::string_view key = item.substr(0, eq);
+        double* field = nullptr;
+        bool signed_ok = false;
+        if (key == "freq") field = &s.freq_hz;
+        else if (key == "amp") field = &s.amp_v;
+        else if (key == "offset") {
+            field = &s.offset_v;
+            signed_ok = true;
+        }
+        else if (key == "noise") field = &s.noise_v;
+        if (!field || eq == std::string_view::npos) {
+            error = "bad --signal key: '" + std::string(item) + "' (freq=HZ, amp=V, offset=V or noise=V)";
+            return std::nullopt;
+        }
+        std::string_view val = item.substr(eq + 1);
+        double v = 0;
+        if (!number(val, v) || (!signed_ok && v < 0)) {
+            error = "bad --signal number for " + std::string(key) + ": '" + std::string(val) + "'";
+            return std::nullopt;
+        }
+        *field = v;
+    }
+    return s;
+}
+
+std::optional<RangeSwitch> parse_range(const std::string& text, std::string& error) {
+    if (text.empty() || text == "2.4") return RangeSwitch::V2_4;
+    if (text == "12") return RangeSwitch::V12;
+    if (text == "6") return RangeSwitch::V6;
+    error = "bad value for --range: " + text + " (12, 6 or 2.4)";
+    return std::nullopt;
+}
+
+}  // namespace velkor::plat

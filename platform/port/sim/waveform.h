@@ -1,0 +1,25 @@
+// The simulated unit's input: a signal generator, and the A/D code it gives.
+#pragma once
+
+#include <cstdint>
+
+namespace velkor::plat {
+
+enum class Wave { Sine, Square, Triangle, Sawtooth, Dc, Noise };
+
+struct SignalSpec {
+    Wave kind = Wave::Sine;
+    double freq_hz = 50.0;
+    double amp_v = 1.0;     // peak (for noise: the peak of a uniform spread)
+    double offset_v = 0.0;  // added to every kind; the whole of dc
+    double noise_v = 0.0;   // rms of gaussian noise added on top
+};
+
+// Volts at a time of the platform clock. A pure function of the time (the
+// noise too), so every run is repeatable and the order of calls is free.
+double volts_at(const SignalSpec& s, uint64_t t_us);
+
+// 127 + v x 128 / full scale, rounded, clamped to 0..255.
+uint8_t adcode(double v, double full_scale);
+
+}  // namespace velkor::plat
