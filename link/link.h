@@ -23,15 +23,28 @@ int16_t getconfig();                  // range query: translated status, & 0x30 
 int16_t getad0();                     // one A/D sample, 127 = 0 V
 float rangevolts(int16_t code);       // full scale of a range code: 12.0, 6.0 or 2.4
 
+// Every wait for the unit but a capture sample's first ends after this much of
+// the platform clock; a working unit answers within microseconds.
+constexpr uint32_t WAITBOUND_US = 200000;
+// Reads the status register until (status & mask) == want and returns that
+// read, or -1 once WAITBOUND_US have passed (and sets unitfault).
+int16_t waitstatus(uint8_t mask, uint8_t want);
+
 // Sample ring of the capture.
 extern uint8_t data[1024];
 
-void armunit();  // arm sequence, right before each datain
+// Arm sequence, right before each datain. A unit that never shows ready sets
+// unitfault, and datain then returns DATAIN_NOUNIT without touching the port.
+void armunit();
 
 // datain results besides a ring index 0..1023:
 constexpr int16_t DATAIN_UNDERRUN = -1;  // no answer within the first wait's bound
 constexpr int16_t DATAIN_NOUNIT = -2;    // a later wait met its bound (unitfault is set)
 constexpr int16_t DATAIN_KEY = -3;       // a key ended a trigger search that never fired
+// A trigger search looks at the keyboard every DATAIN_KEYEVERY samples, and
+// shows "waiting for trigger" once it has run DATAIN_NOTEAFTER samples.
+constexpr int16_t DATAIN_KEYEVERY = 64;
+constexpr int16_t DATAIN_NOTEAFTER = 1024;
 int16_t datain(uint8_t* buf, int16_t pre, int16_t post, int16_t trig, int16_t slope);
 
 }  // namespace velkor
