@@ -1,0 +1,223 @@
+#include "window/sdlwindow.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "pc.h"
+#include "port/portbackend.h"
+#include "signals.h"
+#include "window/keymap.h"
+#include "window/paint.h"
+#include "window/window.h"
+
+namespace velkor::plat {
+namespace {
+
+// The cursor blinks as the PC's did: 8 frames of 60 Hz on, 8 off.
+constexpr uint64_t blink_ms = 133;
+// How long one blocking wait sleeps before it looks for signals again.
+constexpr uint32_t wait_slice_ms = 50;
+// Busy waits call tick thousands of times a second; events need far fewer.
+constexpr uint64_t tick_every_ms = 10;
+
+bool have_display() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    // An explicit driver (offscreen under test, kmsdrm) is the user's choice.
+    return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+bool WindowPresenter::open(std::string& error) {
+    if (!have_display()) {
+        error = "--display window needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    // Ctrl+C and SIGTERM stay ours: the one orderly exit handles them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    video_ = true;
+    window_ = SDL_CreateWindow("velkor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               Frame::width, 2 * Frame::height,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        restore();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, Frame::width, 2 * Frame::height);
+    SDL_StartTextInput();
+    blink_at_ms_ = SDL_GetTicks64() + blink_ms;
+    return true;
+}
+
+void WindowPresenter::restore() {
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+}
+
+void WindowPresenter::set_title(const Pc& pc) {
+    std::string t = "velkor";
+    if (pc.port) t += std::string(" - ") + pc.port->name();
+    if (!pc.status.note.empty()) t += " - " + pc.status.note;
+    if (t == title_) return;
+    title_ = t;
+    SDL_SetWindowTitle(window_, t.c_str());
+}
+
+void WindowPresenter::present(const Pc& pc) {
+    if (!window_) return;
+    set_title(pc);
+    const bool graphics = pc.fb.active();
+    const bool same = shown_ && graphics == shown_graphics_ &&
+                      (graphics ? pc.fb.generation() == fb_gen_ : pc.text.generation() == text_gen_);
+    if (!same) {
+        render_frame(pc, frame_);
+        shown_ = true;
+        shown_graphics_ = graphics;
+        text_gen_ = pc.text.generation();
+        fb_gen_ = pc.fb.generation();
+        // Fresh output shows the cursor at once, as typing does.
+        cursor_on_ = true;
+        blink_at_ms_ = SDL_GetTicks64() + blink_ms;
+        damaged_ = true;
+    }
+    if (damaged_) repaint();
+}
+
+void WindowPresenter::repaint() {
+    damaged_ = false;
+    if (!shown_) return;
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) return;  // minimised, or between sizes: the next expose brings it back
+    const bool direct = s->format->BytesPerPixel == 4;
+    SDL_Surface* canvas = direct ? s : SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas) return;
+    const SDL_PixelFormat* fmt = canvas->format;
+    Palette colours{SDL_MapRGB(fmt, 0, 0, 0), SDL_MapRGB(fmt, 0xAA, 0xAA, 0xAA), SDL_MapRGB(fmt, 0xFF, 0xFF, 0xFF)};
+    if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
+    paint(frame_, cursor_on_, colours, {static_cast<uint32_t*>(canvas->pixels), canvas->pitch, canvas->w, canvas->h});
+    if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+    if (!direct) {
+        SDL_BlitSurface(canvas, nullptr, s, nullptr);
+        SDL_FreeSurface(canvas);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+void WindowPresenter::refresh() {
+    uint64_t now = SDL_GetTicks64();
+    if (now >= blink_at_ms_) {
+        blink_at_ms_ = now + blink_ms;
+        if (frame_.text && frame_.cursor_row >= 0) {
+            cursor_on_ = !cursor_on_;
+            damaged_ = true;
+        }
+    }
+    if (damaged_) repaint();
+}
+
+void WindowPresenter::closed(Pc& pc) {
+    // As F10 does: the orderly exit restores and flushes.
+    if (pc.on_exit) pc.on_exit(0);
+    std::exit(0);
+}
+
+void WindowPresenter::handle(const SDL_Event& e, Pc& pc) {
+    switch (e.type) {
+    case SDL_QUIT: closed(pc);
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closed(pc);
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: damaged_ = true; break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& k = e.key.keysym;
+        swallow_text_ = false;
+        if (k.sym == fullscreen_key) {
+            if (e.key.repeat) break;
+            fullscreen_ = !fullscreen_;
+            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            damaged_ = true;
+            break;
+        }
+        if (k.sym == SDLK_c && (k.mod & KMOD_CTRL) && !(k.mod & KMOD_ALT)) {
+            pending_signal = SIGINT;  // as in the terminal: Ctrl+C ends the run
+            break;
+        }
+        KeyPress p = map_key(k.sym, k.mod);
+        if (p.word) keys_.push_back(*p.word);
+        swallow_text_ = p.swallows_text;
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        if (swallow_text_) {
+            swallow_text_ = false;
+            break;
+        }
+        std::vector<uint16_t> words;
+        map_text(e.text.text, words);
+        keys_.insert(keys_.end(), words.begin(), words.end());
+        break;
+    }
+    default: break;
+    }
+}
+
+void WindowPresenter::drain(Pc& pc) {
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e, pc);
+}
+
+void WindowPresenter::pump(Pc& pc, bool wait) {
+    if (!window_) return;
+    for (;;) {
+        poll_signal();
+        drain(pc);
+        poll_signal();
+        const bool got = !keys_.empty();
+        while (!keys_.empty()) {
+            pc.keys.push(keys_.front());
+            keys_.pop_front();
+        }
+        refresh();
+        if (!wait || got) return;
+        uint64_t now = SDL_GetTicks64();
+        uint64_t until_blink = blink_at_ms_ > now ? blink_at_ms_ - now : 0;
+        SDL_WaitEventTimeout(nullptr, int(std::min<uint64_t>(until_blink + 1, wait_slice_ms)));
+    }
+}
+
+void WindowPresenter::tick(Pc& pc) {
+    if (!window_) return;
+    uint64_t now = SDL_GetTicks64();
+    if (now - last_tick_ms_ < tick_every_ms && last_tick_ms_ != 0) return;
+    last_tick_ms_ = now;
+    drain(pc);
+    refresh();
+}
+
+std::unique_ptr<Presenter> make_window_presenter(std::string& error) {
+    auto w = std::make_unique<WindowPresenter>();
+    if (!w->open(error)) return nullptr;
+    return w;
+}
+
+}  // namespace velkor::plat
