@@ -21,6 +21,8 @@ public:
 
     void clear();
     bool get(int x, int y) const { return bits_[y * width + x]; }
+    // Row y, width pixels.
+    const bool* row(int y) const { return &bits_[size_t(y) * width]; }
     // Out-of-screen pixels are clipped.
     void set(int x, int y, bool on) {
         if (x < 0 || y < 0 || x >= width || y >= height) return;
@@ -39,6 +41,18 @@ public:
         ++generation_;
     }
     uint64_t generation() const { return generation_; }
+
+    // What the drawing operations keep between calls. It belongs to the
+    // screen, so that every run of the program starts from a fresh one.
+    struct Library {
+        bool registered = false;  // the built-in driver is known
+        int16_t result = 0;       // for graphresult
+        int16_t write_mode = 0;
+        int16_t fill_pattern = 1;  // solid...
+        int16_t fill_color = 1;    // ...in the drawing colour, until setfillstyle
+        int16_t color = 1;
+    };
+    Library lib;
 
 private:
     std::array<bool, width * height> bits_{};
