@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "port/sim/signalparse.h"
+#include "port/sim/simfactory.h"
+#include "port/sim/waveform.h"
+
+namespace velkor::plat {
+namespace {
+
+struct CodeCase {
+    double volts;
+    double scale;
+    int code;
+};
+
+class AdCode : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(AdCode, RoundsAndClamps) { EXPECT_EQ(adcode(GetParam().volts, GetParam().scale), GetParam().code); }
+
+INSTANTIATE_TEST_SUITE_P(Sim, AdCode,
+                         testing::Values(CodeCase{0.0, 2.4, 127}, CodeCase{2.4, 2.4, 255}, CodeCase{-2.4, 2.4, 0},
+                                         CodeCase{1.2, 2.4, 191}, CodeCase{-1.2, 2.4, 63}, CodeCase{6.0, 12.0, 191},
+                                         CodeCase{0.0093, 2.4, 127}, CodeCase{0.0095, 2.4, 128},
+                                         CodeCase{50.0, 6.0, 255}, CodeCase{-50.0, 6.0, 0}));
+
+struct WaveCase {
+    Wave kind;
+    double phase;  // of a 100 Hz wave: 10,000 us per cycle
+    double volts;  // amp 2, offset 0.5
+};
+
+class WaveShape : public testing::TestWithParam<WaveCase> {};
+
+TEST_P(WaveShape, HasItsValueAtAPhase) {
+    SignalSpec s;
+    s.kind = GetParam().kind;
+    s.freq_hz = 100;
+    s.amp_v = 2.0;
+    s.offset_v = 0.5;
+    EXPECT_NEAR(volts_at(s, uint64_t(GetParam().phase * 10000.0)), GetParam().volts, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, WaveShape,
+    testing::Values(WaveCase{Wave::Sine, 0.0, 0.5}, WaveCase{Wave::Sine, 0.25, 2.5}, WaveCase{Wave::Sine, 0.75, -1.5},
+                    WaveCase{Wave::Square, 0.1, 2.5}, WaveCase{Wave::Square, 0.6, -1.5},
+                    WaveCase{Wave::Triangle, 0.0, -1.5}, WaveCase{Wave::Triangle, 0.25, 0.5},
+                    WaveCase{Wave::Triangle, 0.5, 2.5}, WaveCase{Wave::Triangle, 0.75, 0.5},
+                    WaveCase{Wave::Sawtooth, 0.0, -1.5}, WaveCase{Wave::Sawtooth, 0.5, 0.5},
+                    WaveCase{Wave::Sawtooth, 1.25, -0.5}, WaveCase{Wave::Dc, 0.3, 0.5}));
+
+TEST(Noise, StaysRepeatableWithItsLevel) {
+    SignalSpec s;
+    s.kind = Wave::Noise;
+    s.amp_v = 0.5;
+    double lo = 1e9, hi = -1e9;
+    for (uint64_t t = 0; t < 20000; ++t) {
+        double v = volts_at(s, t);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        ASSERT_EQ(v, volts_at(s, t));
+    }
+    EXPECT_GE(lo, -0.5);
+    EXPECT_LE(hi, 0.5);
+    EXPECT_LT(lo, -0.45);
+    EXPECT_GT(hi, 0.45);
+
+    SignalSpec dc;
+    dc.kind = Wave::Dc;
+    dc.offset_v = 1.0;
+    dc.noise_v = 0.1;
+    double sum = 0, sq = 0;
+    const int n = 20000;
+    for (int t = 0; t < n; ++t) {
+        double e = volts_at(dc, uint64_t(t)) - 1.0;
+        sum += e;
+        sq += e * e;
+    }
+    EXPECT_NEAR(sum / n, 0.0, 0.005);
+    EXPECT_NEAR(std::sqrt(sq / n), 0.1, 0.005);
+}
+
+TEST(SignalOption, DefaultsGiveAClearSlowTrace) {
+    std::string error;
+    auto s = parse_signal("", error);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kind, Wave::Sine);
+    EXPECT_EQ(s->freq_hz, 50.0);
+    EXPECT_EQ(s->amp_v, 1.0);
+    EXPECT_EQ(*parse_range("", error), RangeSwitch::V2_4);
+}
+
+TEST(SignalOption, ReadsEveryKey) {
+    std::string error;
+    auto s = parse_signal("square,freq=1250.5,amp=0.75,offset=-0.25,noise=0.02", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->kind, Wave::Square);
+    EXPECT_EQ(s->freq_hz, 1250.5);
+    EXPECT_EQ(s->amp_v, 0.75);
+    EXPECT_EQ(s->offset_v, -0.25);
+    EXPECT_EQ(s->noise_v, 0.02);
+    for (auto [text, kind] : {std::pair{"sine", Wave::Sine}, {"triangle", Wave::Triangle},
+                              {"sawtooth", Wave::Sawtooth}, {"dc,offset=2", Wave::Dc}, {"noise", Wave::Noise}}) {
+        auto k = parse_signal(text, error);
+        ASSERT_TRUE(k) << text;
+        EXPECT_EQ(k->kind, kind) << text;
+    }
+    EXPECT_EQ(*parse_range("12", error), RangeSwitch::V12);
+    EXPECT_EQ(*parse_range("6", error), RangeSwitch::V6);
+}
+
+struct BadCase {
+    const char* signal;
+    const char* range;
+    const char* error;
+};
+
+class BadOption : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOption, GivesOneLineNamingIt) {
+    std::string error;
+    EXPECT_EQ(make_sim_unit(GetParam().signal, GetParam().range, error), nullptr);
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, BadOption,
+    testing::Values(
+        BadCase{"wobble", "", "bad --signal kind: 'wobble' (sine, square, triangle, sawtooth, dc or noise)"},
+        BadCase{"sine,pitch=3", "", "bad --signal key: 'pitch=3' (freq=HZ, amp=V, offset=V or noise=V)"},
+        BadCase{"sine,freq", "", "bad --signal key: 'freq' (freq=HZ, amp=V, offset=V or noise=V)"},
+        BadCase{"sine,", "", "bad --signal key: '' (freq=HZ, amp=V, offset=V or noise=V)"},
+        BadCase{"sine,freq=fast", "", "bad --signal number for freq: 'fast'"},
+        BadCase{"sine,amp=1V", "", "bad --signal number for amp: '1V'"},
+        BadCase{"sine,amp=-1", "", "bad --signal number for amp: '-1'"},
+        BadCase{"sine,noise=", "", "bad --signal number for noise: ''"},
+        BadCase{"sine,freq=inf", "", "bad --signal number for freq: 'inf'"},
+        BadCase{"", "5", "bad value for --range: 5 (12, 6 or 2.4)"}));
+
+TEST(BadOption, TheProgramSaysItAndExitsTwo) {
+    std::string cmd = std::string(VELKOR_BINARY) + " --unit sim --signal sine,amp=x 2>&1 </dev/null";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, p)) out += chunk;
+    int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(out, "velkor: bad --signal number for amp: 'x'\n");
+}
+
+}  // namespace
+}  // namespace velkor::plat

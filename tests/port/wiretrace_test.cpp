@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "keyboard/keywords.h"
+#include "link.h"
+#include "port/sim/simunit.h"
+#include "port/wiretrace.h"
+#include "support/harness.h"
+
+namespace velkor::test {
+namespace {
+
+// A VCD read back: the declared variables and every change, in file order.
+struct Vcd {
+    std::string timescale;
+    std::map<std::string, std::string> names;  // id -> name
+    std::map<std::string, int> widths;         // name -> width
+    struct Change {
+        uint64_t t;
+        std::string name;
+        long value;  // -1 for x
+    };
+    std::vector<Change> changes;
+
+    std::vector<Change> of(const std::string& name) const {
+        std::vector<Change> v;
+        for (const Change& c : changes)
+            if (c.name == name) v.push_back(c);
+        return v;
+    }
+};
+
+Vcd readvcd(const std::string& path) {
+    Vcd v;
+    std::ifstream in(path);
+    std::string tok;
+    uint64_t t = 0;
+    bool defs = true;
+    auto value = [](const std::string& bits) {
+        if (bits.find_first_of("xX") != std::string::npos) return -1L;
+        return std::stol(bits, nullptr, 2);
+    };
+    while (in >> tok) {
+        if (defs) {
+            if (tok == "$timescale") {
+                std::string a, b;
+                in >> a >> b;
+                v.timescale = a + " " + b;
+            } else if (tok == "$var") {
+                std::string type, id, name;
+                int width;
+                in >> type >> width >> id >> name;
+                v.names[id] = name;
+                v.widths[name] = width;
+            } else if (tok == "$enddefinitions") {
+                defs = false;
+            }
+            continue;
+        }
+        if (tok[0] == '$') continue;  // $dumpvars, $end
+        if (tok[0] == '#') {
+            uint64_t next = std::stoull(tok.substr(1));
+            EXPECT_GE(next, t) << "time goes back";
+            t = next;
+        } else if (tok[0] == 'b') {
+            std::string id;
+            in >> id;
+            v.changes.push_back({t, v.names.at(id), value(tok.substr(1))});
+        } else {
+            v.changes.push_back({t, v.names.at(tok.substr(1)), value(tok.substr(0, 1))});
+        }
+    }
+    return v;
+}
+
+class TempFile {
+public:
+    TempFile() {
+        char tmpl[] = "/tmp/velkor-vcd-XXXXXX";
+        int fd = mkstemp(tmpl);
+        close(fd);
+        path = tmpl;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+TEST(WireTrace, PeriodSixtyShowsThePulseAndTheWordLsbFirst) {
+    TempFile file;
+    {
+        char dir[] = "/tmp/velkor-cfg-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string cfg = std::string(dir) + "/VELKOR.CFG";
+        std::FILE* f = std::fopen(cfg.c_str(), "w");
+        std::fputs("278\n", f);
+        std::fclose(f);
+        char* old = getcwd(nullptr, 0);
+        ASSERT_EQ(chdir(dir), 0);
+
+        Harness h;
+        plat::SimUnit unit;
+        h.plug(&unit);
+        std::string error;
+        auto trace = plat::open_wire_trace(file.path, error);
+        ASSERT_TRUE(trace) << error;
+        h.pc.tap = trace.get();
+        h.keys.add(plat::key::F6);
+        h.keys.add_text("60");
+        h.keys.add(plat::key::Enter);
+        h.keys.add(plat::key::F10);
+        EXPECT_EQ(h.run(), 0);
+        trace->flush();  // as the exit path does; the object stays open
+
+        Vcd v = readvcd(file.path);
+        EXPECT_EQ(v.timescale, "1 us");
+        EXPECT_EQ(v.widths["data"], 8);
+        EXPECT_EQ(v.widths["status"], 8);
+        EXPECT_EQ(v.widths["port"], 16);
+        for (const char* w : {"req", "atn", "cfgbit", "hs"}) EXPECT_EQ(v.widths[w], 1) << w;
+
+        // Only changes: no signal repeats its value.
+        std::map<std::string, long> last;
+        for (const auto& c : v.changes) {
+            if (last.count(c.name)) {
+                EXPECT_NE(last[c.name], c.value) << c.name << " at " << c.t;
+            }
+            last[c.name] = c.value;
+        }
+
+        auto atn = v.of("atn");
+        ASSERT_GE(atn.size(), 3u);  // x, low, high
+        EXPECT_EQ(atn[1].value, 0);
+        EXPECT_EQ(atn[2].value, 1);
+        EXPECT_GE(atn[2].t - atn[1].t, 100000u);
+
+        // cfgbit as each request falls, after the pulse.
+        std::vector<int> bits;
+        long cfgbit = -1;
+        long req = -1;
+        for (const auto& c : v.changes) {
+            if (c.name == "cfgbit") cfgbit = c.value;
+            if (c.name == "req") {
+                if (req == 1 && c.value == 0 && c.t > atn[2].t) bits.push_back(int(cfgbit));
+                req = c.value;
+            }
+        }
+        ASSERT_EQ(bits.size(), 8u);
+        int word = 0;
+        for (int k = 0; k < 8; ++k) word |= bits[size_t(k)] << k;
+        EXPECT_EQ(word, 207);
+        EXPECT_EQ(unit.config_word(), 207);
+
+        auto hs = v.of("hs");
+        EXPECT_GE(hs.size(), 1u + 16u);  // falls and rises once per bit
+        auto port = v.of("port");
+        ASSERT_GE(port.size(), 3u);
+        EXPECT_EQ(port[1].value, 0x278);
+        EXPECT_EQ(port[2].value, 0x279);
+
+        ASSERT_EQ(chdir(old), 0);
+        std::free(old);
+        std::remove(cfg.c_str());
+        rmdir(dir);
+    }
+}
+
+TEST(WireTrace, CannotCreateGivesOneLine) {
+    std::string error;
+    EXPECT_EQ(plat::open_wire_trace("/nonexistent-dir/x.vcd", error), nullptr);
+    EXPECT_EQ(error, "cannot create the wire trace /nonexistent-dir/x.vcd: No such file or directory");
+}
+
+}  // namespace
+}  // namespace velkor::test
