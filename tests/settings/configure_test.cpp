@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keyboard/keywords.h"
+#include "settings.h"
+#include "settings/cfgdir.h"
+#include "support/harness.h"
+
+namespace velkor::test {
+namespace {
+
+namespace key = plat::key;
+
+const char* const prompt = "Select port LPT1 or LPT2 (1/2) :";
+const char* const complete = "complete - press any key";
+const char* const openmsg = "CAN NOT OPEN CONFIG FILE - PRESS ANY KEY";
+const char* const writemsg = "CAN NOT WRITE CONFIG FILE - PRESS ANY KEY";
+const char* const f8line = "                        F8  - CONFIGURE";
+
+// F8 from the menu, then the given keys; the run stops at the first wait the
+// script does not cover. Without a readable file, a key first passes the
+// start-up message.
+int press_f8(Harness& h, std::vector<uint16_t> keys) {
+    if (!CfgDir::get("VELKOR.CFG")) h.keys.add(key::Enter);
+    h.keys.add(key::F8);
+    for (uint16_t k : keys) h.keys.add(k);
+    return h.run();
+}
+
+uint16_t ch(char c) { return *key::ascii(uint8_t(c)); }
+
+struct ChoiceCase {
+    const char* label;
+    std::optional<std::string> old;  // the file before, if any
+    std::vector<uint16_t> keys;      // ending with the digit that chooses
+    std::string file;                // the whole file afterwards
+    int16_t port;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.label; }
+
+class Choice : public CfgDir, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(Choice, SwitchesAtOnceAndWritesTheFile) {
+    const ChoiceCase& c = GetParam();
+    if (c.old) put("VELKOR.CFG", *c.old);
+    Harness h;
+    EXPECT_EQ(press_f8(h, c.keys), -1);  // waiting at "press any key"
+
+    EXPECT_EQ(dataport, c.port);
+    EXPECT_EQ(statusport, c.port + 1);
+    EXPECT_EQ(get("VELKOR.CFG"), c.file);
+    EXPECT_EQ(names(), std::vector<std::string>{"VELKOR.CFG"}) << "no file left over";
+    // The prompt below the menu, nothing echoed, the confirmation after it.
+    EXPECT_EQ(h.line(13), f8line);
+    EXPECT_EQ(h.line(16), std::string(prompt) + complete);
+    EXPECT_EQ(h.pc.text.cursor_row(), 17);
+    EXPECT_EQ(h.pc.text.cursor_col(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Choice,
+    testing::Values(ChoiceCase{"one_new_file", std::nullopt, {ch('1')}, "378\n", 0x378},
+                    ChoiceCase{"two_over_lpt1", "378\n", {ch('2')}, "278\n", 0x278},
+                    ChoiceCase{"same_port_rewritten", "0x278 written by hand\r\nmore\n", {ch('2')}, "278\n", 0x278},
+                    ChoiceCase{"shorter_over_longer", "3bc and a long tail\n", {ch('1')}, "378\n", 0x378},
+                    ChoiceCase{"other_keys_swallowed",
+                               "278\n",
+                               {key::Esc, key::Enter, ch('3'), key::F1, key::F8, ch('0'), ch('q'), ch('1')},
+                               "378\n",
+                               0x378}),
+    [](const testing::TestParamInfo<ChoiceCase>& i) { return std::string(i.param.label); });
+
+TEST_F(CfgDir, ThePromptWaitsOnThroughOtherKeys) {
+    put("VELKOR.CFG", "278\n");
+    Harness h;
+    EXPECT_EQ(press_f8(h, {key::Esc, key::Enter, ch('3'), key::F1, key::F10}), -1);
+    EXPECT_EQ(h.line(16), prompt);
+    EXPECT_EQ(h.pc.text.cursor_col(), 32);
+    EXPECT_EQ(dataport, 0x278);
+    EXPECT_EQ(get("VELKOR.CFG"), "278\n");
+    EXPECT_EQ(h.keys.pending(), 0u);
+}
+
+TEST_F(CfgDir, BackToTheMenuAfterAKey) {
+    Harness h;
+    EXPECT_EQ(press_f8(h, {ch('1'), ch('x'), key::F10}), 0);
+    EXPECT_EQ(get("VELKOR.CFG"), "378\n");
+}
+
+TEST_F(CfgDir, ASymbolicLinkIsReplacedAndItsTargetUntouched) {
+    put("target", "3bc\n");
+    ASSERT_EQ(symlink("target", "VELKOR.CFG"), 0);
+    ASSERT_EQ(symlink("/nonexistent/dir/file", "dangling"), 0);
+    Harness h;
+    press_f8(h, {ch('1')});
+    EXPECT_EQ(h.line(16), std::string(prompt) + complete);
+    struct stat st;
+    ASSERT_EQ(lstat("VELKOR.CFG", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(get("VELKOR.CFG"), "378\n");
+    EXPECT_EQ(get("target"), "3bc\n");
+}
+
+TEST_F(CfgDir, ADanglingSymbolicLinkIsReplaced) {
+    ASSERT_EQ(symlink("/nonexistent/dir/file", "VELKOR.CFG"), 0);
+    Harness h;
+    press_f8(h, {ch('2')});
+    EXPECT_EQ(h.line(16), std::string(prompt) + complete);
+    EXPECT_EQ(get("VELKOR.CFG"), "278\n");
+}
+
+// What a failed F8 shows: the message on a cleared screen, a key waited for,
+// and the chosen port in force all the same.
+void expect_failure(const Harness& h, const char* message) {
+    EXPECT_EQ(h.line(0), message);
+    EXPECT_EQ(h.line(13), "") << "the screen was cleared";
+    EXPECT_EQ(h.pc.text.cursor_row(), 1);
+    EXPECT_EQ(dataport, 0x378);
+    EXPECT_EQ(statusport, 0x379);
+}
+
+TEST_F(CfgDir, AWriteProtectedFileKeepsItsContent) {
+    put("VELKOR.CFG", "278\n");
+    ASSERT_EQ(chmod("VELKOR.CFG", 0444), 0);
+    Harness h;
+    EXPECT_EQ(press_f8(h, {ch('1')}), -1);
+    expect_failure(h, openmsg);
+    EXPECT_EQ(get("VELKOR.CFG"), "278\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"VELKOR.CFG"});
+
+    Harness next;  // the next start reads the old file
+    next.call([] { rdconfig(); });
+    EXPECT_EQ(dataport, 0x278);
+}
+
+// Ignores SIGXFSZ and lets no file grow, for as long as it lives.
+class NoFileGrowth {
+public:
+    NoFileGrowth() {
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit zero = old_;
+        zero.rlim_cur = 0;
+        ok_ = setrlimit(RLIMIT_FSIZE, &zero) == 0;
+    }
+    ~NoFileGrowth() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_;
+    bool ok_;
+};
+
+TEST_F(CfgDir, AFailingWriteLeavesTheOldFileWhole) {
+    put("VELKOR.CFG", "278\n");
+    Harness h;
+    {
+        NoFileGrowth limit;
+        ASSERT_TRUE(limit.ok());
+        EXPECT_EQ(press_f8(h, {ch('1')}), -1);
+    }
+    expect_failure(h, writemsg);
+    EXPECT_EQ(get("VELKOR.CFG"), "278\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"VELKOR.CFG"}) << "the temporary file is gone";
+}
+
+TEST_F(CfgDir, AFailingWriteWithNoOldFileLeavesNone) {
+    Harness h;
+    {
+        NoFileGrowth limit;
+        ASSERT_TRUE(limit.ok());
+        EXPECT_EQ(press_f8(h, {ch('1')}), -1);
+    }
+    expect_failure(h, writemsg);
+    EXPECT_TRUE(names().empty());
+}
+
+// Runs the F8 scenario in a child process that cannot write the directory:
+// as root, permission bits stop nothing, so the child gives up root first.
+// The child reports what the test needs through a pipe.
+std::string f8_unwritable_dir(const std::string& dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string out;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            out = "skip";
+        } else if (chdir(dir.c_str()) != 0) {
+            out = "chdir failed";
+        } else {
+            Harness h;
+            h.keys.add(key::F8);
+            h.keys.add(ch('1'));
+            h.run();
+            out = h.line(0) + "|" + h.line(13) + "|" + std::to_string(dataport) + "|" +
+                  std::to_string(statusport);
+        }
+        ssize_t n = write(fds[1], out.data(), out.size());
+        (void)n;
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got;
+}
+
+TEST_F(CfgDir, ADirectoryThatCannotBeWrittenGivesTheOpenMessage) {
+    // Anyone may write the file itself; only the directory refuses.
+    put("VELKOR.CFG", "278\n");
+    ASSERT_EQ(chmod("VELKOR.CFG", 0666), 0);
+    ASSERT_EQ(chmod(dir().c_str(), 0555), 0);
+    std::string got = f8_unwritable_dir(dir());
+    if (got == "skip") GTEST_SKIP() << "running as root and cannot give up root to make the directory unwritable";
+    EXPECT_EQ(got, std::string(openmsg) + "||" + std::to_string(0x378) + "|" + std::to_string(0x379));
+    EXPECT_EQ(get("VELKOR.CFG"), "278\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"VELKOR.CFG"});
+}
+
+}  // namespace
+}  // namespace velkor::test
