@@ -11,7 +11,10 @@ namespace velkor::plat {
 
 // The backend claims the port whose base address the program uses, anew
 // whenever that address changes. raw_io also allows ports reached through
-// /dev/port or raw I/O.
+// /dev/port or raw I/O. It is always made: with no port to claim it reads as
+// an idle port, so the program reports a unit not responding. When no port
+// can be used at all, error holds the one line that says why, and that line
+// is printed on stderr.
 std::unique_ptr<PortBackend> make_hw_port(bool raw_io, std::string& error);
 
 // --list-ports: prints the ports found; returns the exit status.

@@ -1,0 +1,122 @@
+// The port backend for the real unit: every write the link makes goes to the
+// data register, every read comes from the status register, in order, with
+// nothing cached or skipped.
+#include "port/hw/hwport.h"
+
+#include <ieee1284.h>
+
+#include "port/hw/claim.h"
+#include "port/hw/portlist.h"
+#include "port/nounit.h"
+
+namespace velkor::plat {
+namespace {
+
+using hw::Claim;
+using hw::PortList;
+
+class HwPort final : public PortBackend {
+public:
+    explicit HwPort(bool raw_io) : raw_io_(raw_io), said_(startup_problem()) {
+        name_ = said_.empty() ? "hw: port claimed at the first exchange" : said_;
+    }
+
+    // The claim goes first (release, close), then the list. A failure met
+    // while the terminal was up is said again where it can be read.
+    ~HwPort() override {
+        claim_.reset();
+        if (!failure_.empty() && failure_ != said_) std::fprintf(stderr, "velkor: %s\n", failure_.c_str());
+    }
+
+    uint8_t read(uint16_t port, uint64_t) override {
+        select(uint16_t(port - 1));
+        if (!claim_) return NoUnit::idle_status;
+        int s = ieee1284_read_status(&claim_->port());
+        if (s < 0) return NoUnit::idle_status;
+        // libieee1284 gives the lines as IEEE 1284 names them; the program
+        // expects the PC's register, BUSY inverted.
+        return uint8_t(s ^ S1284_INVERTED);
+    }
+
+    void write(uint16_t port, uint8_t value, uint64_t) override {
+        select(port);
+        if (claim_) ieee1284_write_data(&claim_->port(), value);
+    }
+
+    const char* name() const override { return name_.c_str(); }
+
+    const std::string& said() const { return said_; }
+
+private:
+    // Empty when some port may be used; otherwise why none can.
+    std::string startup_problem() const {
+        if (!ports_.ok()) return "cannot look for parallel ports (libieee1284 error " + std::to_string(ports_.status()) + ")";
+        if (ports_.size() == 0) return "no parallel port found: the unit will not respond";
+        if (!ports_.any_usable(raw_io_))
+            return "no parallel port found by the kernel, only guessed addresses reached through /dev/port or raw "
+                   "I/O (" + ports_.summary() + "): run as root with --raw-io to use them";
+        return "";
+    }
+
+    // The program switched ports (or made its first access): let go of the
+    // old one and claim the one at this address.
+    void select(uint16_t base) {
+        if (base == base_) return;
+        base_ = base;
+        claim_.reset();
+        std::string why = claim(base);
+        if (why.empty()) {
+            name_ = "hw " + hw::describe(claim_->port());
+        } else {
+            claim_.reset();
+            name_ = failure_ = why;
+        }
+    }
+
+    std::string claim(uint16_t base) {
+        const std::string at = hw::hex(base);
+        if (!ports_.ok()) return "no parallel port at " + at + ": " + said_;
+        parport* p = ports_.find(base, raw_io_);
+        if (!p && ports_.has(base))
+            return "the port at " + at + " is reachable only through /dev/port or raw I/O, which can reach other "
+                   "hardware: run as root with --raw-io to use it";
+        if (!p) return "no parallel port at " + at + " (ports found: " + ports_.summary() + ")";
+        claim_ = std::make_unique<Claim>(*p);
+        return claim_->ok() ? std::string() : claim_->reason();
+    }
+
+    bool raw_io_;
+    PortList ports_;
+    std::string said_;
+    std::unique_ptr<Claim> claim_;
+    int base_ = -1;
+    std::string name_;
+    std::string failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<PortBackend> make_hw_port(bool raw_io, std::string& error) {
+    auto port = std::make_unique<HwPort>(raw_io);
+    error = port->said();
+    if (!error.empty()) std::fprintf(stderr, "velkor: %s\n", error.c_str());
+    return port;
+}
+
+int list_ports(std::FILE* out) {
+    PortList ports;
+    if (!ports.ok()) {
+        std::fprintf(stderr, "velkor: cannot look for parallel ports (libieee1284 error %d)\n", ports.status());
+        return 1;
+    }
+    if (ports.size() == 0) std::fputs("no parallel ports found\n", out);
+    for (int i = 0; i < ports.size(); ++i) {
+        const parport& p = ports.at(i);
+        const char* how = hw::kernel_port(p) ? "" : "  (guessed address: only with --raw-io, as root)";
+        std::fprintf(out, "%-7s %-16s %s%s\n", hw::hex(p.base_addr).c_str(), p.filename ? p.filename : "raw I/O",
+                     p.name ? p.name : "", how);
+    }
+    return 0;
+}
+
+}  // namespace velkor::plat
