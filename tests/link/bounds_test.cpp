@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "keyboard/keywords.h"
+#include "port/nounit.h"
 #include "rig.h"
 
 namespace velkor::test {
@@ -87,7 +88,9 @@ TEST(BoundedWait, AfterAFailedArmTheCaptureTouchesNoPort) {
 }
 
 TEST(BoundedWait, NoUnitNeverHangsTheLink) {
-    Harness h;  // its port has nothing plugged in
+    Harness h;
+    plat::NoUnit none;
+    h.plug(&none);
     makelookup();
     int16_t range = 0, capture_result = 0;
     h.call([&] {

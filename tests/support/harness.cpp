@@ -29,7 +29,7 @@ void reset_program_state() {
 Harness::Harness() {
     reset_program_state();
     pc.presenter = &keys;
-    pc.port = &nounit_;
+    pc.port = &sim_;
     pc.on_exit = [](int status) { throw ProgramExit{status}; };
     plat::install(&pc);
 }

@@ -8,8 +8,8 @@
 
 #include "headless/headless.h"
 #include "pc.h"
-#include "port/nounit.h"
 #include "port/portbackend.h"
+#include "port/sim/simunit.h"
 
 namespace velkor::test {
 
@@ -42,7 +42,8 @@ public:
     std::string screen() const;
 
 private:
-    plat::NoUnit nounit_;
+    // The unit of a run with no --unit, until a test plugs another.
+    plat::SimUnit sim_;
 };
 
 // Puts every global of the program back to its value at load.
