@@ -27,6 +27,9 @@ void paint(const Frame& frame, bool cursor_on, const Palette& colours, const Sur
     const uint32_t ink = frame.text ? colours.text : colours.graphics;
     const int right = std::min(to.width, l.x0 + Frame::width * f);   // first column past the image
     const int bottom = std::min(to.height, l.y0 + 2 * Frame::height * f);
+    // Frame columns that fit whole, and the width of a last one cut off.
+    const int full = std::min(Frame::width, (right - l.x0) / f);
+    const int part = (right - l.x0) - full * f;
     const bool cursor = cursor_on && frame.text && frame.cursor_row >= 0;
 
     for (int y = 0; y < l.y0; ++y) std::fill_n(row_of(to, y), to.width, colours.black);
@@ -39,10 +42,18 @@ void paint(const Frame& frame, bool cursor_on, const Palette& colours, const Sur
         std::fill_n(dst, l.x0, colours.black);
         std::fill(dst + right, dst + to.width, colours.black);
         const uint8_t* src = &frame.px[size_t(fy * Frame::width)];
-        for (int fx = 0, x = l.x0; fx < Frame::width && x < right; ++fx, x += f) {
-            uint32_t c = src[fx] ? ink : colours.black;
-            std::fill(dst + x, dst + std::min(x + f, right), c);
+        const uint32_t lut[2] = {colours.black, ink};
+        uint32_t* out = dst + l.x0;
+        if (f == 1) {
+            for (int fx = 0; fx < full; ++fx) out[fx] = lut[src[fx] & 1];
+            out += full;
+        } else {
+            for (int fx = 0; fx < full; ++fx, out += f) {
+                const uint32_t c = lut[src[fx] & 1];
+                for (int i = 0; i < f; ++i) out[i] = c;
+            }
         }
+        if (full < Frame::width && part > 0) std::fill_n(out, part, lut[src[full] & 1]);
         if (cursor && fy / 8 == frame.cursor_row && fy % 8 >= cursor_first_line) {
             int from = l.x0 + frame.cursor_col * 8 * f;
             std::fill(dst + std::min(from, right), dst + std::min(from + 8 * f, right), ink);

@@ -40,6 +40,9 @@ bool WindowPresenter::open(std::string& error) {
     }
     // Ctrl+C and SIGTERM stay ours: the one orderly exit handles them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // We paint every pixel ourselves: the driver's own framebuffer (shared
+    // memory on X11) beats a GL texture, and needs no GL at all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;

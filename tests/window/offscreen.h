@@ -10,6 +10,7 @@
 #include "pc.h"
 #include "support/harness.h"
 #include "window/sdlwindow.h"
+#include "workdir.h"
 
 namespace velkor::test {
 
@@ -57,6 +58,7 @@ public:
         SDL_PushEvent(&e);
     }
 
+    InFreshDir dir;
     plat::WindowPresenter win;
 };
 

@@ -6,6 +6,7 @@
 #include "graphics/font8x8.h"
 #include "keyboard/keywords.h"
 #include "offscreen.h"
+#include "port/sim/simfactory.h"
 
 namespace velkor::test {
 namespace {
@@ -62,20 +63,42 @@ void draw_scope_frame(plat::Framebuffer& fb) {
     for (int x = 200; x < 440; ++x) fb.set(x, 5 + x % 8, x % 3 == 0);  // a header's worth of ink
 }
 
-TEST_F(Screen, GraphicsFrameIsTheFramebufferDoubledDown) {
+void expect_framebuffer(const Screen& s, const plat::Framebuffer& fb, int& lit) {
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            uint32_t want = fb.get(x, y) ? graphics_ink : 0;
+            ASSERT_EQ(s.rgb(x, 2 * y), want) << x << ", " << y;
+            ASSERT_EQ(s.rgb(x, 2 * y + 1), want) << x << ", " << y;
+            lit += want != 0;
+        }
+    }
+}
+
+// The oscilloscope screen itself, one SINGLE trace of the simulated unit,
+// waiting for the key that closes it.
+TEST_F(Screen, ScopeFrameIsTheFramebufferDoubledDown) {
+    Harness h;
+    std::string error;
+    auto unit = plat::make_sim_unit("", "", error);
+    ASSERT_TRUE(unit) << error;
+    h.plug(unit.get());
+    h.keys.add(plat::key::F2);
+    h.keys.add(plat::key::F7);
+    ASSERT_EQ(h.run(), -1);
+    ASSERT_TRUE(h.pc.fb.active());
+    win.present(h.pc);
+    int lit = 0;
+    expect_framebuffer(*this, h.pc.fb, lit);
+    EXPECT_GE(lit, 640 + 144);  // a dot per column and the graticule at least
+}
+
+TEST_F(Screen, GraphicsFrameOverTextShowsTheFramebufferOnly) {
     Harness h;
     h.pc.text.write("text under the graphics");
     draw_scope_frame(h.pc.fb);
     win.present(h.pc);
     int lit = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            uint32_t want = h.pc.fb.get(x, y) ? graphics_ink : 0;
-            ASSERT_EQ(rgb(x, 2 * y), want) << x << ", " << y;
-            ASSERT_EQ(rgb(x, 2 * y + 1), want) << x << ", " << y;
-            lit += want != 0;
-        }
-    }
+    expect_framebuffer(*this, h.pc.fb, lit);
     EXPECT_GE(lit, 640 + 144);
 }
 

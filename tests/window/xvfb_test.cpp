@@ -1,0 +1,159 @@
+// End to end: the real binary in a window on an X server of its own, typed
+// into with xdotool, its picture taken with xwd. The screen each run should
+// show comes from the same program run in-process on the same keys.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "graphics/font8x8.h"
+#include "keyboard/keywords.h"
+#include "port/sim/simfactory.h"
+#include "support/harness.h"
+#include "workdir.h"
+#include "xserver.h"
+
+namespace velkor::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WindowEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { x = new XServer; }
+    static void TearDownTestSuite() {
+        delete x;
+        x = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(x->display().empty()) << "Xvfb did not start"; }
+    static XServer* x;
+    InFreshDir dir;  // where the in-process runs read their configuration
+};
+XServer* WindowEndToEnd::x = nullptr;
+
+// Where the picture differs from the text screen at factor 1, tall pixels;
+// the cursor's row is left out (it blinks).
+int text_mismatches(const Shot& s, const plat::TextScreen& t) {
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y) {
+        if (y / 8 == t.cursor_row()) continue;
+        for (int x = 0; x < 640; ++x) {
+            bool want = (plat::font8x8[uint8_t(t.at(y / 8, x / 8))][y % 8] >> (7 - x % 8)) & 1;
+            wrong += s.lit(x, 2 * y) != want;
+            wrong += s.lit(x, 2 * y + 1) != want;
+        }
+    }
+    return wrong;
+}
+
+int graphics_mismatches(const Shot& s, const plat::Framebuffer& fb) {
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 640; ++x) wrong += (s.lit(x, 2 * y) != fb.get(x, y)) + (s.lit(x, 2 * y + 1) != fb.get(x, y));
+    return wrong;
+}
+
+// Takes pictures until one matches (the program draws in its own time).
+template <typename Mismatches>
+bool shows(WindowRun& run, Mismatches mismatches, int& last, const std::string& png = "") {
+    return eventually([&] {
+        auto s = run.shot(png);
+        if (!s || s->width != 640 || s->height != 400) return false;
+        last = mismatches(*s);
+        return last == 0;
+    });
+}
+
+TEST_F(WindowEndToEnd, MenuTakesTypedLevelAndFunctionKeysThenF10EndsWithZero) {
+    Harness h;
+    h.keys.add(plat::key::F3);
+    h.keys.add_text("0.5\r");
+    h.keys.add(plat::key::F2);
+    ASSERT_EQ(h.run(), -1);  // waiting in the menu
+    ASSERT_NE(h.screen().find("SINGLE"), std::string::npos);
+    ASSERT_NE(h.screen().find("0.50"), std::string::npos);
+
+    WindowRun run(*x, {"--unit", "none"});
+    ASSERT_FALSE(run.window().empty()) << run.stderr_text();
+    ASSERT_TRUE(run.key("F3"));
+    ASSERT_TRUE(run.type("0.5"));
+    ASSERT_TRUE(run.key("Return"));
+    ASSERT_TRUE(run.key("F2"));
+    int wrong = -1;
+    EXPECT_TRUE(shows(run, [&](const Shot& s) { return text_mismatches(s, h.pc.text); }, wrong))
+        << wrong << " pixels differ from the menu";
+    ASSERT_TRUE(run.key("F10"));
+    EXPECT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
+}
+
+// SINGLE mode, F7: the window shows the frame the framebuffer holds, with
+// the graticule's 144 dots where the screen's geometry puts them.
+TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
+    Harness h;
+    std::string error;
+    auto unit = plat::make_sim_unit("", "", error);
+    ASSERT_TRUE(unit) << error;
+    h.plug(unit.get());
+    h.keys.add(plat::key::F2);
+    h.keys.add(plat::key::F7);
+    ASSERT_EQ(h.run(), -1);  // the trace stands; the screen waits for a key
+    ASSERT_TRUE(h.pc.fb.active());
+
+    WindowRun run(*x, {});
+    ASSERT_FALSE(run.window().empty()) << run.stderr_text();
+    ASSERT_TRUE(run.key("F2"));
+    ASSERT_TRUE(run.key("F7"));
+    int wrong = -1;
+    // The picture for the README, as this test saw it, beside the binary.
+    const std::string picture = std::filesystem::path(VELKOR_BINARY).parent_path() / "scope-window.png";
+    EXPECT_TRUE(shows(run, [&](const Shot& s) { return graphics_mismatches(s, h.pc.fb); }, wrong, picture))
+        << wrong << " pixels differ from the framebuffer";
+    auto shot = run.shot();
+    ASSERT_TRUE(shot);
+    int dots = 0;
+    for (int x = 0; x < 640; x += 40)
+        for (int y = 195; y >= 67; y -= 16) dots += shot->lit(x, 2 * y) && shot->lit(x, 2 * y + 1);
+    EXPECT_EQ(dots, 144);
+    ASSERT_TRUE(run.key("space"));  // closes the scope
+    ASSERT_TRUE(run.key("F10"));
+    EXPECT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
+}
+
+// The wire trace of a run ended by closing the window is the trace of the
+// same run ended by F10: everything was flushed.
+TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheRunAsF10Does) {
+    std::string traces[2];
+    for (int closing = 0; closing < 2; ++closing) {
+        WindowRun run(*x, {"--wire-trace", "wire.vcd"});
+        ASSERT_FALSE(run.window().empty()) << run.stderr_text();
+        ASSERT_TRUE(run.key("F6"));
+        ASSERT_TRUE(run.type("120"));
+        ASSERT_TRUE(run.key("Return"));
+        Harness h;  // the menu as it stands after F6
+        h.keys.add(plat::key::F6);
+        h.keys.add_text("120\r");
+        ASSERT_EQ(h.run(), -1);
+        int wrong = -1;
+        ASSERT_TRUE(shows(run, [&](const Shot& s) { return text_mismatches(s, h.pc.text); }, wrong)) << wrong;
+        ASSERT_TRUE(closing ? run.close() : run.key("F10"));
+        ASSERT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
+        traces[closing] = read_file(run.dir() + "/wire.vcd");
+    }
+    EXPECT_NE(traces[0].find("$enddefinitions"), std::string::npos);
+    EXPECT_GT(traces[0].size(), 1000u);  // the configuration word went out
+    EXPECT_EQ(traces[1], traces[0]);
+}
+
+TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithTwo) {
+    std::string dir = fresh_dir("nodisplay");
+    Child c({{VELKOR_BINARY, "--display", "window"},
+             environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}),
+             dir, "", dir + "/stderr", -1});
+    EXPECT_EQ(c.wait_for(10s), std::optional<int>(2));
+    std::string err = read_file(dir + "/stderr");
+    EXPECT_NE(err.find("display"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+}  // namespace
+}  // namespace velkor::test
