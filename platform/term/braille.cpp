@@ -24,11 +24,13 @@ char printable(char c) { return c >= 32 && c <= 126 ? c : '?'; }
 std::string braille_glyph(uint8_t dots) {
     static const std::array<std::string, 256> table = [] {
         std::array<std::string, 256> t;
-        t[0] = " ";
+        t[0].push_back(' ');
         for (int d = 1; d < 256; ++d) {
             int cp = 0x2800 + d;
-            t[size_t(d)] = {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)),
-                            char(0x80 | (cp & 0x3F))};
+            std::string& g = t[size_t(d)];
+            g.push_back(char(0xE0 | (cp >> 12)));
+            g.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            g.push_back(char(0x80 | (cp & 0x3F)));
         }
         return t;
     }();
@@ -83,8 +85,11 @@ Picture render_picture(const Framebuffer& fb, int cols, int rows, bool utf8) {
                 for (int x = std::max(s.x0, 0); x <= std::min(s.x1, W - 1); ++x) masked_row[size_t(x)] = false;
             px = masked_row.data();
         }
-        for (int x = 0; x < W; ++x)
-            if (px[x]) line[cell_col[size_t(x)]] |= bits[dot_col[size_t(x)]];
+        // Rows are mostly dark: jump from lit pixel to lit pixel.
+        for (const bool* p = std::find(px, px + W, true); p != px + W; p = std::find(p + 1, px + W, true)) {
+            size_t x = size_t(p - px);
+            line[cell_col[x]] |= bits[dot_col[x]];
+        }
     }
 
     // Characters go on the row of the text's middle, centred on the cells

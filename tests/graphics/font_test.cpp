@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <vector>
+#include <cstdint>
 
 #include "graphics/font8x8.h"
 
 namespace velkor::plat {
 namespace {
 
-std::vector<uint8_t> glyph(int code) { return {font8x8[code], font8x8[code] + 8}; }
+// The glyph's eight rows as one number, row 0 in the top byte.
+uint64_t glyph(int code) {
+    uint64_t g = 0;
+    for (int r = 0; r < 8; ++r) g = g << 8 | font8x8[code][r];
+    return g;
+}
 
 bool blank(int code) {
     for (int r = 0; r < 8; ++r)
@@ -18,7 +23,7 @@ bool blank(int code) {
 
 TEST(Font, EveryPrintableCharacterHasItsOwnGlyph) {
     EXPECT_TRUE(blank(' '));
-    std::map<std::vector<uint8_t>, char> seen;
+    std::map<uint64_t, char> seen;
     for (int c = 33; c <= 126; ++c) {
         EXPECT_FALSE(blank(c)) << char(c);
         auto [it, fresh] = seen.emplace(glyph(c), char(c));
