@@ -6,6 +6,7 @@
 #include "keyboard/keywords.h"
 #include "settings.h"
 #include "support/harness.h"
+#include "support/workdir.h"
 
 namespace velkor::test {
 namespace {
@@ -34,12 +35,19 @@ std::vector<std::string> menu_lines(const std::string& mode, const std::string& 
     };
 }
 
+// Each run in a directory of its own that holds a VELKOR.CFG, so start-up
+// goes straight to the menu.
+class MenuTest : public testing::Test {
+protected:
+    WorkDir dir;
+};
+
 void expect_menu(const Harness& h, const std::vector<std::string>& want) {
     for (int r = 0; r < int(want.size()); ++r) EXPECT_EQ(h.line(r), want[r]) << "row " << r;
     EXPECT_EQ(h.line(16), "");
 }
 
-TEST(Menu, InitialSettings) {
+TEST_F(MenuTest, InitialSettings) {
     Harness h;
     EXPECT_EQ(h.run(), -1);  // waiting for a key
     expect_menu(h, menu_lines("CONTINOUS", " 0.00", "+", 4, "100 uS  Frequency 10.00 KHz"));
@@ -47,7 +55,7 @@ TEST(Menu, InitialSettings) {
     EXPECT_EQ(h.pc.text.cursor_col(), 0);
 }
 
-TEST(Menu, SteppingKeys) {
+TEST_F(MenuTest, SteppingKeys) {
     Harness h;
     for (auto k : {key::F2, key::F4, key::F5, key::F5, key::F5, key::F5}) h.keys.add(k);
     h.run();
@@ -57,14 +65,14 @@ TEST(Menu, SteppingKeys) {
     EXPECT_EQ(trigslope, 0);
 }
 
-TEST(Menu, ModeWrapsAfterNorm) {
+TEST_F(MenuTest, ModeWrapsAfterNorm) {
     Harness h;
     for (int i = 0; i < 3; ++i) h.keys.add(key::F2);
     h.run();
     EXPECT_EQ(h.line(7), "                        F2  - SCOPE mode : CONTINOUS");
 }
 
-TEST(Menu, IgnoredKeysChangeNothing) {
+TEST_F(MenuTest, IgnoredKeysChangeNothing) {
     Harness h;
     for (auto k : {key::fkey(1, key::Mod::Shift), key::Enter, key::Esc, *key::ascii('a'), key::F11})
         h.keys.add(k);
@@ -77,7 +85,10 @@ struct LevelCase {
     const char* shown;
 };
 
-class TriggerLevel : public testing::TestWithParam<LevelCase> {};
+class TriggerLevel : public testing::TestWithParam<LevelCase> {
+protected:
+    WorkDir dir;
+};
 
 TEST_P(TriggerLevel, Entry) {
     Harness h;
@@ -98,7 +109,10 @@ struct PeriodCase {
     const char* shown;
 };
 
-class PeriodEntry : public testing::TestWithParam<PeriodCase> {};
+class PeriodEntry : public testing::TestWithParam<PeriodCase> {
+protected:
+    WorkDir dir;
+};
 
 TEST_P(PeriodEntry, Entry) {
     Harness h;
@@ -122,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PeriodCase{"65596", "100 uS  Frequency 10.00 KHz"},
                     PeriodCase{"text", "100 uS  Frequency 10.00 KHz"}));
 
-TEST(Menu, PromptsAtRowSixteen) {
+TEST_F(MenuTest, PromptsAtRowSixteen) {
     Harness h;
     h.keys.add(key::F6);
     h.keys.add_text("7");
@@ -134,7 +148,7 @@ TEST(Menu, PromptsAtRowSixteen) {
     EXPECT_EQ(g.line(16), "Enter trigger level in volts :");
 }
 
-TEST(Menu, InfoScreen) {
+TEST_F(MenuTest, InfoScreen) {
     Harness h;
     h.keys.add(key::F9);
     h.run();
@@ -144,7 +158,7 @@ TEST(Menu, InfoScreen) {
     EXPECT_EQ(h.line(9), "");
 }
 
-TEST(Menu, InfoKeyReturnsToMenu) {
+TEST_F(MenuTest, InfoKeyReturnsToMenu) {
     Harness h;
     h.keys.add(key::F9);
     h.keys.add(*key::ascii('x'));
@@ -152,7 +166,7 @@ TEST(Menu, InfoKeyReturnsToMenu) {
     EXPECT_EQ(h.line(1), "                        MORLESK VELKOR Rev 1.0");
 }
 
-TEST(Menu, F10ExitsWithZeroAndLeavesTheScreen) {
+TEST_F(MenuTest, F10ExitsWithZeroAndLeavesTheScreen) {
     Harness h;
     h.keys.add(key::F10);
     EXPECT_EQ(h.run(), 0);
