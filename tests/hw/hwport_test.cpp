@@ -285,6 +285,7 @@ TEST_P(Start, SaysOnStderrWhenNoPortCanBeUsed) {
     EXPECT_EQ(said, c.line.empty() ? "" : "velkor: " + c.line + "\n");
     EXPECT_EQ(port->name(), c.line.empty() ? "hw: port claimed at the first exchange" : c.line);
     EXPECT_EQ(bus().log, Log{}) << "nothing is opened before the program's first exchange";
+    port->write(0x378, 0xFF, 0);
     EXPECT_EQ(finish(), "") << "said once only";
 }
 
@@ -320,7 +321,7 @@ TEST_F(Backend, ListsThePortsWithAddressAndDevice) {
     int status = -1;
     EXPECT_EQ(listed(status),
               "0x378   /dev/parport0    parport0\n"
-              "0x278   /dev/port        0x278  (guessed address: only with --raw-io, as root)\n");
+              "0x278   /dev/port        (guessed address: only with --raw-io, as root)\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(bus().log, Log{"free"});
 }

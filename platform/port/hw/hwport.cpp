@@ -22,10 +22,11 @@ public:
     }
 
     // The claim goes first (release, close), then the list. A failure met
-    // while the terminal was up is said again where it can be read.
+    // while the terminal was up is said again where it can be read, unless
+    // the line at start already said that no port could be used.
     ~HwPort() override {
         claim_.reset();
-        if (!failure_.empty() && failure_ != said_) std::fprintf(stderr, "velkor: %s\n", failure_.c_str());
+        if (!failure_.empty() && said_.empty()) std::fprintf(stderr, "velkor: %s\n", failure_.c_str());
     }
 
     uint8_t read(uint16_t port, uint64_t) override {
@@ -112,9 +113,11 @@ int list_ports(std::FILE* out) {
     if (ports.size() == 0) std::fputs("no parallel ports found\n", out);
     for (int i = 0; i < ports.size(); ++i) {
         const parport& p = ports.at(i);
-        const char* how = hw::kernel_port(p) ? "" : "  (guessed address: only with --raw-io, as root)";
-        std::fprintf(out, "%-7s %-16s %s%s\n", hw::hex(p.base_addr).c_str(), p.filename ? p.filename : "raw I/O",
-                     p.name ? p.name : "", how);
+        const std::string at = hw::hex(p.base_addr);
+        // A guessed port is named by its address: no need to say it twice.
+        std::string what = p.name && p.name != at ? p.name : "";
+        if (!hw::kernel_port(p)) what += (what.empty() ? "" : "  ") + std::string("(guessed address: only with --raw-io, as root)");
+        std::fprintf(out, "%-7s %-16s %s\n", at.c_str(), p.filename ? p.filename : "raw I/O", what.c_str());
     }
     return 0;
 }

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/tmux.h"
+
+namespace velkor::test {
+namespace {
+
+const char* const title = "MORLESK VELKOR Rev 1.0";
+const char* const nofile = "CAN NOT OPEN CONFIG FILE - USING DEFAULTS - PRESS ANY KEY";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(EndToEnd, FirstStartWritesTheConfigFileOnF8) {
+    std::string written;
+    {
+        Tmux t("", 80, 25, "");
+        ASSERT_TRUE(t.wait_for(nofile)) << t.text();
+        t.keys("x");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        t.keys("F8");
+        ASSERT_TRUE(t.wait_for("Select port LPT1 or LPT2 (1/2) :")) << t.text();
+        t.keys("Escape 3");
+        t.keys("1");
+        ASSERT_TRUE(t.wait_for("Select port LPT1 or LPT2 (1/2) :complete - press any key")) << t.text();
+        written = slurp(t.dir() + "/VELKOR.CFG");
+        EXPECT_EQ(written, "378\n");
+        t.keys("x");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        t.keys("F10");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+    // The next start with that file goes straight to the menu.
+    Tmux t("", 80, 25, written);
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    EXPECT_EQ(t.text().find("CAN NOT OPEN"), std::string::npos);
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Here is no parallel port: the program says so once, goes on, and every
+// exchange reports the unit missing instead of hanging.
+TEST(EndToEnd, RealUnitWithoutAPortSaysSoAndGoesOn) {
+    Tmux t("--unit hw", 80, 26);
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    EXPECT_TRUE(t.wait_for("velkor | ")) << t.text();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("Unit not responding - check cable and port - press any key")) << t.text();
+    // The status line names the address that could not be claimed.
+    std::string shown = t.text();
+    EXPECT_TRUE(shown.find(" velkor | no parallel port at 0x278") != std::string::npos ||
+                shown.find(" velkor | the port at 0x278") != std::string::npos)
+        << shown;
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(t.stty_unchanged());
+    std::string err = slurp(t.dir() + "/stderr.txt");
+    EXPECT_EQ(err.rfind("velkor: ", 0), 0u) << err;
+    EXPECT_NE(err.find("parallel port"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+}
+
+}  // namespace
+}  // namespace velkor::test
