@@ -65,7 +65,10 @@ bool WindowPresenter::open(std::string& error) {
 void WindowPresenter::restore() {
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (video_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(0) == 0) SDL_Quit();  // also lets go of SDL's D-Bus connection
+    }
     video_ = false;
 }
 

@@ -43,7 +43,13 @@ XServer::XServer() {
 }
 
 std::vector<std::string> XServer::env() const {
-    return environment_without(display_vars, {"DISPLAY=" + display_});
+    // libdbus, which SDL uses on X11, keeps a buffer until its own shutdown,
+    // which SDL never calls: not a leak of ours, in a sanitizer build.
+    std::string lsan = "LSAN_OPTIONS=suppressions=" VELKOR_SOURCE_DIR "/tests/window/lsan.supp";
+    if (const char* old = std::getenv("LSAN_OPTIONS")) lsan += std::string(":") + old;
+    auto vars = display_vars;
+    vars.push_back("LSAN_OPTIONS");
+    return environment_without(vars, {"DISPLAY=" + display_, lsan});
 }
 
 WindowRun::WindowRun(const XServer& x, const std::vector<std::string>& options) : x_(x) {
