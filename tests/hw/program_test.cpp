@@ -86,7 +86,8 @@ TEST_F(Program, F8MovesTheClaimToTheChosenPort) {
     EXPECT_EQ(data.front().substr(0, 10), "data 0x278");
     EXPECT_EQ(data.back().substr(0, 10), "data 0x378");
     // The switch happens between the two voltmeter runs, nowhere else.
-    auto at = [&](const std::string& e) { return std::find(bus().log.begin(), bus().log.end(), e) - bus().log.begin(); };
+    const Log& log = bus().log;
+    auto at = [&](const std::string& e) { return std::find(log.begin(), log.end(), e) - log.begin(); };
     EXPECT_LT(at("release 0x278"), at("open 0x378 excl"));
     EXPECT_GT(at("release 0x278"), at(data.front()));
 

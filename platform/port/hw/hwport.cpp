@@ -51,7 +51,8 @@ public:
 private:
     // Empty when some port may be used; otherwise why none can.
     std::string startup_problem() const {
-        if (!ports_.ok()) return "cannot look for parallel ports (libieee1284 error " + std::to_string(ports_.status()) + ")";
+        if (!ports_.ok())
+            return "cannot look for parallel ports (libieee1284 error " + std::to_string(ports_.status()) + ")";
         if (ports_.size() == 0) return "no parallel port found: the unit will not respond";
         if (!ports_.any_usable(raw_io_))
             return "no parallel port found by the kernel, only guessed addresses reached through /dev/port or raw "
@@ -116,7 +117,8 @@ int list_ports(std::FILE* out) {
         const std::string at = hw::hex(p.base_addr);
         // A guessed port is named by its address: no need to say it twice.
         std::string what = p.name && p.name != at ? p.name : "";
-        if (!hw::kernel_port(p)) what += (what.empty() ? "" : "  ") + std::string("(guessed address: only with --raw-io, as root)");
+        if (!hw::kernel_port(p))
+            what += (what.empty() ? "" : "  ") + std::string("(guessed address: only with --raw-io, as root)");
         std::fprintf(out, "%-7s %-16s %s\n", at.c_str(), p.filename ? p.filename : "raw I/O", what.c_str());
     }
     return 0;
