@@ -80,61 +80,52 @@ TEST_F(MenuTest, IgnoredKeysChangeNothing) {
     expect_menu(h, menu_lines("CONTINOUS", " 0.00", "+", 4, "100 uS  Frequency 10.00 KHz"));
 }
 
-struct LevelCase {
+// A number typed at the F3 or F6 prompt, and the menu line it leaves.
+struct EntryCase {
+    uint16_t key;
     const char* typed;
+    int row;
     const char* shown;
 };
 
-class TriggerLevel : public testing::TestWithParam<LevelCase> {
+class NumberEntry : public testing::TestWithParam<EntryCase> {
 protected:
     WorkDir dir;
 };
 
-TEST_P(TriggerLevel, Entry) {
+TEST_P(NumberEntry, ShowsInTheMenu) {
     Harness h;
-    h.keys.add(key::F3);
+    h.keys.add(GetParam().key);
     h.keys.add_text(GetParam().typed);
     h.keys.add(key::Enter);
     h.run();
-    EXPECT_EQ(h.line(8), std::string("                        F3  - TRIGGER level : ") + GetParam().shown);
+    EXPECT_EQ(h.line(GetParam().row), std::string(24, ' ') + GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Menu, TriggerLevel,
-                         testing::Values(LevelCase{"-3.5", "-3.50"}, LevelCase{"100", "100.00"},
-                                         LevelCase{"nan", " 0.00"}, LevelCase{"junk", " 0.00"},
-                                         LevelCase{"1e999", "  inf"}, LevelCase{"  2.5volts", " 2.50"}));
+constexpr const char* level = "F3  - TRIGGER level : ";
+constexpr const char* per = "F6  - ACQUISITION period : ";
 
-struct PeriodCase {
-    const char* typed;
-    const char* shown;
-};
+EntryCase f3(const char* typed, const char* shown) {
+    static std::vector<std::string> keep;
+    keep.push_back(std::string(level) + shown);
+    return {key::F3, typed, 8, keep.back().c_str()};
+}
 
-class PeriodEntry : public testing::TestWithParam<PeriodCase> {
-protected:
-    WorkDir dir;
-};
-
-TEST_P(PeriodEntry, Entry) {
-    Harness h;
-    h.keys.add(key::F6);
-    h.keys.add_text(GetParam().typed);
-    h.keys.add(key::Enter);
-    h.run();
-    EXPECT_EQ(h.line(11),
-              std::string("                        F6  - ACQUISITION period : ") + GetParam().shown);
+EntryCase f6(const char* typed, const char* shown) {
+    static std::vector<std::string> keep;
+    keep.push_back(std::string(per) + shown);
+    return {key::F6, typed, 11, keep.back().c_str()};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Menu, PeriodEntry,
-    testing::Values(PeriodCase{"60", " 60 uS  Frequency 16.67 KHz"},
-                    PeriodCase{"267", "267 uS  Frequency  3.75 KHz"},
-                    PeriodCase{"59", "100 uS  Frequency 10.00 KHz"},
-                    PeriodCase{"268", "100 uS  Frequency 10.00 KHz"},
-                    PeriodCase{"0", "100 uS  Frequency 10.00 KHz"},
-                    PeriodCase{"-5", "100 uS  Frequency 10.00 KHz"},
-                    PeriodCase{"99999", "100 uS  Frequency 10.00 KHz"},
-                    PeriodCase{"65596", "100 uS  Frequency 10.00 KHz"},
-                    PeriodCase{"text", "100 uS  Frequency 10.00 KHz"}));
+    Menu, NumberEntry,
+    testing::Values(f3("-3.5", "-3.50"), f3("100", "100.00"), f3("nan", " 0.00"), f3("junk", " 0.00"),
+                    f3("1e999", "  inf"), f3("  2.5volts", " 2.50"),
+                    f6("60", " 60 uS  Frequency 16.67 KHz"), f6("267", "267 uS  Frequency  3.75 KHz"),
+                    f6("59", "100 uS  Frequency 10.00 KHz"), f6("268", "100 uS  Frequency 10.00 KHz"),
+                    f6("0", "100 uS  Frequency 10.00 KHz"), f6("-5", "100 uS  Frequency 10.00 KHz"),
+                    f6("99999", "100 uS  Frequency 10.00 KHz"), f6("65596", "100 uS  Frequency 10.00 KHz"),
+                    f6("text", "100 uS  Frequency 10.00 KHz")));
 
 TEST_F(MenuTest, PromptsAtRowSixteen) {
     Harness h;
