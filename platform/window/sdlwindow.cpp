@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "pc.h"
@@ -53,7 +54,7 @@ bool WindowPresenter::open(std::string& error) {
                                SDL_WINDOW_RESIZABLE);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
-        restore();
+        close();
         return false;
     }
     SDL_SetWindowMinimumSize(window_, Frame::width, 2 * Frame::height);
@@ -62,14 +63,16 @@ bool WindowPresenter::open(std::string& error) {
     return true;
 }
 
-void WindowPresenter::restore() {
-    if (window_) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    if (video_) {
+void WindowPresenter::close() {
+    if (!close_on_exit_) return;
+    // Cleared first, so that a way out taken from inside SDL cannot close twice.
+    SDL_Window* window = std::exchange(window_, nullptr);
+    bool video = std::exchange(video_, false);
+    if (window) SDL_DestroyWindow(window);
+    if (video) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(0) == 0) SDL_Quit();  // also lets go of SDL's D-Bus connection
     }
-    video_ = false;
 }
 
 void WindowPresenter::set_title(const Pc& pc) {

@@ -18,7 +18,7 @@ public:
     WindowPresenter() = default;
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
-    ~WindowPresenter() override { restore(); }
+    ~WindowPresenter() override { close(); }
 
     // Opens the window at 640 x 400; false and one line in error if it cannot.
     bool open(std::string& error);
@@ -26,7 +26,9 @@ public:
     void present(const Pc& pc) override;
     void pump(Pc& pc, bool wait) override;
     void tick(Pc& pc) override;
-    void restore() override;
+    // The process is ending: it closes the window itself. Tearing SDL down
+    // here would flush X requests whose errors Xlib answers with exit().
+    void restore() override { close_on_exit_ = false; }
 
     SDL_Window* window() const { return window_; }
     bool fullscreen() const { return fullscreen_; }
@@ -42,6 +44,8 @@ private:
     void set_title(const Pc& pc);
 
     bool video_ = false;
+    bool close_on_exit_ = true;
+    void close();
     SDL_Window* window_ = nullptr;
     bool fullscreen_ = false;
 
