@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux xvfb xdotool x11-apps imagemagick
+  tmux xvfb xdotool x11-apps imagemagick gtkwave
 )
 
 missing=()

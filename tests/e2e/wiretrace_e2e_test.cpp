@@ -1,0 +1,129 @@
+// The wire trace of a real session, read back by GTKWave's own VCD reader
+// (vcd2fst, then fst2vcd): it must take the file as it stands after F10 or
+// SIGTERM, and give back the same changes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "e2e/tmux.h"
+
+namespace velkor::test {
+namespace {
+
+struct Change {
+    long long t;
+    std::string name;
+    std::string value;
+    bool operator<(const Change& o) const { return std::tie(t, name, value) < std::tie(o.t, o.name, o.value); }
+    bool operator==(const Change& o) const = default;
+};
+
+// The value changes of a VCD text, by variable name; vectors without their
+// leading zeros, so two writers' spellings compare equal.
+std::vector<Change> changes(const std::string& vcd) {
+    std::map<std::string, std::string> names;
+    std::vector<Change> out;
+    std::istringstream in(vcd);
+    long long t = -1;
+    for (std::string tok; in >> tok;) {
+        if (tok == "$var") {
+            std::string type, width, id, name;
+            in >> type >> width >> id >> name;
+            names[id] = name;
+        } else if (tok[0] == '#') {
+            t = std::stoll(tok.substr(1));
+        } else if (t >= 0 && (tok[0] == 'b' || tok[0] == 'B')) {
+            std::string id;
+            in >> id;
+            std::string v = tok.substr(1);
+            v.erase(0, std::min(v.find_first_not_of('0'), v.size() - 1));
+            out.push_back({t, names[id], v});
+        } else if (t >= 0 && tok.size() >= 2 && std::string("01xXzZ").find(tok[0]) != std::string::npos) {
+            out.push_back({t, names[tok.substr(1)], tok.substr(0, 1)});
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int shell(const std::string& cmd, std::string* out = nullptr) {
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        if (out) out->append(buf, n);
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// GTKWave's reader takes the file and gives back the same changes.
+void expect_gtkwave_reads(const std::string& dir) {
+    std::string trace = dir + "/trace.vcd";
+    ASSERT_EQ(shell("vcd2fst " + trace + " " + dir + "/trace.fst >/dev/null 2>&1"), 0) << slurp(trace);
+    std::string back;
+    ASSERT_EQ(shell("fst2vcd " + dir + "/trace.fst 2>/dev/null", &back), 0);
+    auto ours = changes(slurp(trace));
+    auto theirs = changes(back);
+    ASSERT_GT(ours.size(), 20u);
+    // fst2vcd adds the initial x of every variable at time 0.
+    std::erase_if(theirs, [](const Change& c) { return c.t == 0 && c.value.find('x') != std::string::npos; });
+    std::erase_if(ours, [](const Change& c) { return c.t == 0 && c.value.find('x') != std::string::npos; });
+    EXPECT_EQ(ours, theirs);
+}
+
+TEST(WireTraceEndToEnd, APeriodEntryEndedByF10ReadsBackInGtkwave) {
+    Tmux t("--wire-trace trace.vcd");
+    ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
+    t.keys("F6");
+    ASSERT_TRUE(t.wait_for("(60 - 267) :"));
+    t.type("60");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("period :  60 uS"));
+    t.keys("F10");
+    ASSERT_EQ(t.wait_exit(), 0);
+    expect_gtkwave_reads(t.dir());
+
+    // The attention pulse, then the word 207 least significant bit first:
+    // the configuration bit as each request line falls.
+    auto all = changes(slurp(t.dir() + "/trace.vcd"));
+    std::string cfgbit = "x", bits;
+    long long atn_low = -1, atn_high = -1;
+    for (const Change& c : all) {
+        if (c.name == "cfgbit") cfgbit = c.value;
+        if (c.name == "atn" && c.value == "0" && atn_low < 0) atn_low = c.t;
+        if (c.name == "atn" && c.value == "1" && atn_low >= 0 && atn_high < 0) atn_high = c.t;
+        if (c.name == "req" && c.value == "0") bits += cfgbit;
+    }
+    EXPECT_GE(atn_high - atn_low, 100000);
+    EXPECT_EQ(bits, "11110011");
+}
+
+TEST(WireTraceEndToEnd, ATraceEndedBySigtermIsComplete) {
+    Tmux t("--wire-trace trace.vcd");
+    ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("A/D reading"));
+    t.signal(SIGTERM);
+    ASSERT_EQ(t.wait_exit(), 143);
+    expect_gtkwave_reads(t.dir());
+}
+
+}  // namespace
+}  // namespace velkor::test
