@@ -58,7 +58,8 @@ TEST(EndToEnd, RealUnitWithoutAPortSaysSoAndGoesOn) {
     // The status line names the address that could not be claimed.
     std::string shown = t.text();
     EXPECT_TRUE(shown.find(" velkor | no parallel port at 0x278") != std::string::npos ||
-                shown.find(" velkor | the port at 0x278") != std::string::npos)
+                shown.find(" velkor | the port at 0x278") != std::string::npos ||
+                shown.find(" velkor | cannot open the port at 0x278") != std::string::npos)
         << shown;
     t.keys("x");
     ASSERT_TRUE(t.wait_for(title)) << t.text();

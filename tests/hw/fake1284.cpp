@@ -76,7 +76,9 @@ int ieee1284_find_ports(parport_list* list, int flags) {
         h->index = i;
         h->pp.name = port.name.c_str();
         h->pp.base_addr = port.base;
-        h->pp.filename = port.file.empty() ? nullptr : port.file.c_str();
+        // As the library does on Linux: an empty name, not NULL, when the
+        // port has no device file.
+        h->pp.filename = port.file.c_str();
         list->portv[i] = &h->pp;
         handed.push_back(std::move(h));
     }
@@ -147,6 +149,7 @@ void ieee1284_release(parport* p) {
 int ieee1284_data_dir(parport* p, int reverse) {
     use(p, "data_dir", true);
     if (reverse) bus().misuse.push_back("data lines turned to input");
+    bus().log.push_back("dir " + hexof(p->base_addr) + (reverse ? " in" : " out"));
     return E1284_OK;
 }
 

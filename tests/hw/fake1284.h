@@ -14,7 +14,7 @@ namespace velkor::test::fake1284 {
 struct Port {
     std::string name;
     unsigned long base;
-    std::string file;  // empty: no device file (raw I/O)
+    std::string file;  // empty: no device file (raw I/O, or a ppdev device that did not open)
     int open_result = E1284_OK;
     int open_errno = 0;
     bool exclusive = true;  // ppdev can be opened exclusively, /dev/port cannot
@@ -28,7 +28,8 @@ struct Bus {
     std::vector<Port> ports;
     int status = 0x78;  // what ieee1284_read_status gives, IEEE 1284 sense
     // What happened, in order: "open 0x378 excl", "claim 0x378",
-    // "data 0x378 7f", "status 0x378", "release 0x378", "close 0x378", "free".
+    // "dir 0x378 out", "data 0x378 7f", "status 0x378", "release 0x378",
+    // "close 0x378", "free".
     std::vector<std::string> log;
     // Calls the real library would refuse: on a port not open or not claimed,
     // a second open, a list freed twice or never.

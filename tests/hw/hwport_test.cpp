@@ -29,6 +29,14 @@ Port guessed(unsigned long base) {
     return p;
 }
 
+// A port the kernel found whose ppdev device file did not open for this user:
+// libieee1284 lists it with no device file and reaches it only by raw I/O.
+Port no_ppdev(unsigned long base, const char* name) {
+    Port p{name, base, ""};
+    p.exclusive = false;
+    return p;
+}
+
 class Backend : public testing::Test {
 protected:
     void SetUp() override { fake1284::reset(); }
@@ -94,6 +102,7 @@ TEST_P(Choice, ByBaseAddress) {
 const std::vector<Port> two_kernel = {kernel(0x278, "/dev/parport1", "parport1"),
                                       kernel(0x378, "/dev/parport0", "parport0")};
 const std::vector<Port> legacy = {guessed(0x278), guessed(0x378), guessed(0x3BC)};
+const char* const ppdev_fix = "add your user to group lp and log in again, or load the ppdev module";
 const char* const raw_only =
     "the port at 0x378 is reachable only through /dev/port or raw I/O, which can reach other hardware: run as "
     "root with --raw-io to use it";
@@ -108,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"guessed_refused", legacy, false, 0x378, raw_only, false},
         ChoiceCase{"guessed_with_raw_io", legacy, true, 0x378, "hw 0x378 /dev/port", true},
         ChoiceCase{"raw_io_without_file", {Port{"0x3bc", 0x3BC, ""}}, true, 0x3BC, "hw 0x3bc raw I/O", true},
+        ChoiceCase{"kernel_port_without_ppdev", {no_ppdev(0x378, "parport0")}, false, 0x378,
+                   std::string("cannot open the port at 0x378 parport0 through ppdev: ") + ppdev_fix, false},
+        ChoiceCase{"kernel_port_without_ppdev_raw_io", {no_ppdev(0x378, "parport0")}, true, 0x378,
+                   "hw 0x378 parport0", true},
         ChoiceCase{"none_there", {kernel(0x278, "/dev/parport0", "parport0")}, false, 0x3BC,
                    "no parallel port at 0x3bc (ports found: 0x278 /dev/parport0)", false},
         ChoiceCase{"none_at_all", {}, true, 0x378, "no parallel port at 0x378 (ports found: none)", false}),
@@ -119,6 +132,7 @@ TEST_F(Backend, OpensExclusivelyWhereThePortAllows) {
     port->write(0x378, 0xFF, 0);
     port->write(0x278, 0xFF, 1);
     EXPECT_EQ(entries("open"), (Log{"open 0x378 excl", "open 0x278 excl", "open 0x278"}));
+    EXPECT_EQ(entries("dir"), Log{"dir 0x378 out"}) << "the control register of a raw port is left alone";
 }
 
 // --- the wire ---------------------------------------------------------------
@@ -155,7 +169,7 @@ TEST_F(Backend, EveryWriteReachesTheWireInOrder) {
     port->read(0x379, 4);
     port->read(0x379, 5);
     port->write(0x378, 0x7F, 6);
-    EXPECT_EQ(bus().log, (Log{"open 0x378 excl", "claim 0x378", "data 0x378 ff", "data 0x378 ff",
+    EXPECT_EQ(bus().log, (Log{"open 0x378 excl", "claim 0x378", "dir 0x378 out", "data 0x378 ff", "data 0x378 ff",
                               "status 0x378", "data 0x378 7f", "status 0x378", "status 0x378",
                               "data 0x378 7f"}));
 }
@@ -166,8 +180,8 @@ TEST_F(Backend, ASwitchOfPortReleasesAndClaimsAnew) {
     port->write(0x278, 0xE0, 0);
     port->write(0x378, 0xF0, 1);
     EXPECT_EQ(port->name(), std::string("hw 0x378 /dev/parport0"));
-    EXPECT_EQ(bus().log, (Log{"open 0x278 excl", "claim 0x278", "data 0x278 e0", "release 0x278",
-                              "close 0x278", "open 0x378 excl", "claim 0x378", "data 0x378 f0"}));
+    EXPECT_EQ(bus().log, (Log{"open 0x278 excl", "claim 0x278", "dir 0x278 out", "data 0x278 e0", "release 0x278",
+                              "close 0x278", "open 0x378 excl", "claim 0x378", "dir 0x378 out", "data 0x378 f0"}));
     bus().log.clear();
     EXPECT_EQ(finish(), "");
     EXPECT_EQ(bus().log, (Log{"release 0x378", "close 0x378", "free"}));
@@ -240,6 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "the port at 0x378 /dev/parport0 gives no pin-level access"},
         FailCase{"claim_taken", E1284_OK, 0, raw, E1284_SYS, EBUSY,
                  "the port at 0x378 /dev/parport0 is taken by another program or driver"},
+        // ppdev refuses the exclusive claim with ENXIO while lp holds the port;
+        // the claim made inside the opening failed the same way, so the modes
+        // came back without pin-level access.
+        FailCase{"held_by_lp", E1284_OK, 0, CAP1284_COMPAT, E1284_SYS, ENXIO,
+                 "the port at 0x378 /dev/parport0 is taken by another program or driver"},
+        FailCase{"claim_refused", E1284_OK, 0, raw, E1284_SYS, ENXIO,
+                 "the port at 0x378 /dev/parport0 is taken by another program or driver"},
         FailCase{"claim_no_memory", E1284_OK, 0, raw, E1284_NOMEM, 0,
                  "cannot claim the port at 0x378 /dev/parport0: libieee1284 error -6"}),
     [](const testing::TestParamInfo<FailCase>& i) { return std::string(i.param.label); });
@@ -300,7 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               "no parallel port found by the kernel, only guessed addresses reached through "
                               "/dev/port or raw I/O (0x278 /dev/port, 0x378 /dev/port, 0x3bc /dev/port): run "
-                              "as root with --raw-io to use them"}),
+                              "as root with --raw-io to use them"},
+                    StartCase{"kernel_ports_without_ppdev",
+                              {no_ppdev(0x278, "parport1"), no_ppdev(0x378, "parport0")},
+                              false,
+                              std::string("the kernel found parallel ports (0x278 parport1, 0x378 parport0) but none "
+                                          "can be opened through ppdev: ") +
+                                  ppdev_fix},
+                    StartCase{"kernel_ports_without_ppdev_raw_io", {no_ppdev(0x378, "parport0")}, true, ""}),
     [](const testing::TestParamInfo<StartCase>& i) { return std::string(i.param.label); });
 
 // --- --list-ports ---------------------------------------------------------------
@@ -324,6 +352,13 @@ TEST_F(Backend, ListsThePortsWithAddressAndDevice) {
               "0x278   /dev/port        (guessed address: only with --raw-io, as root)\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(bus().log, Log{"free"});
+}
+
+TEST_F(Backend, ListsKernelPortsThatPpdevDoesNotOpen) {
+    bus().ports = {no_ppdev(0x378, "parport0")};
+    int status = -1;
+    EXPECT_EQ(listed(status), "0x378   -                parport0  (no ppdev device file opens: group lp? module ppdev?)\n");
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Backend, ListsNoPorts) {

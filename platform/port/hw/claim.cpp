@@ -21,10 +21,10 @@ Claim::Claim(parport& port) : port_(port) {
         return;
     }
     opened_ = true;
-    if (!(caps & CAP1284_RAW)) {
-        reason_ = "the port at " + describe(port_) + " gives no pin-level access";
-        return;
-    }
+    // The claim comes before the look at the capabilities: opening asks
+    // ppdev for the port's modes under a claim of its own, and when another
+    // driver (lp) or program holds the port that claim fails and the modes
+    // come back without pin-level access. Our own claim then says why.
     errno = 0;
     r = ieee1284_claim(&port_);
     if (r != E1284_OK) {
@@ -32,9 +32,16 @@ Claim::Claim(parport& port) : port_(port) {
         return;
     }
     claimed_ = true;
+    if (!(caps & CAP1284_RAW)) {
+        reason_ = "the port at " + describe(port_) + " gives no pin-level access";
+        return;
+    }
+    ok_ = true;
     // A bidirectional port may have been left reading; the unit needs the
-    // data lines driven. Ports without the choice drive them anyway.
-    ieee1284_data_dir(&port_, 0);
+    // data lines driven. Only through ppdev: over raw I/O libieee1284 would
+    // rewrite the whole control register, which the unit does not use and
+    // which stays as the machine left it.
+    if (kernel_port(port_)) ieee1284_data_dir(&port_, 0);
 }
 
 Claim::~Claim() {
@@ -43,11 +50,13 @@ Claim::~Claim() {
 }
 
 void Claim::fail(const std::string& what, int result) {
+    const int e = errno;  // before anything else may change it
     const std::string at = describe(port_);
-    int e = errno;
     if (e == EACCES || e == EPERM) {
         reason_ = "no permission to open the port at " + at + ": add your user to group lp and log in again";
-    } else if (e == EBUSY) {
+    } else if (e == EBUSY || (what == "claim" && e == ENXIO)) {
+        // ppdev registers a user at its first claim, and refuses to when the
+        // port is held by someone else and one of the two wants it alone.
         reason_ = "the port at " + at + " is taken by another program or driver";
     } else if (result == E1284_INIT && e == 0) {
         reason_ = "the port at " + at + " could not be set up (another program or driver may hold it)";

@@ -16,7 +16,7 @@ public:
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
 
-    bool ok() const { return claimed_; }
+    bool ok() const { return ok_; }
     const std::string& reason() const { return reason_; }
     parport& port() const { return port_; }
 
@@ -26,6 +26,7 @@ private:
     parport& port_;
     bool opened_ = false;
     bool claimed_ = false;
+    bool ok_ = false;
     std::string reason_;
 };
 

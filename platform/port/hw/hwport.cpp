@@ -15,6 +15,9 @@ namespace {
 using hw::Claim;
 using hw::PortList;
 
+// libieee1284 offers no ppdev device when none of /dev/parport* opens.
+const char* const no_ppdev_fix = "add your user to group lp and log in again, or load the ppdev module";
+
 class HwPort final : public PortBackend {
 public:
     explicit HwPort(bool raw_io) : raw_io_(raw_io), said_(startup_problem()) {
@@ -54,6 +57,9 @@ private:
         if (!ports_.ok())
             return "cannot look for parallel ports (libieee1284 error " + std::to_string(ports_.status()) + ")";
         if (ports_.size() == 0) return "no parallel port found: the unit will not respond";
+        if (!ports_.any_usable(raw_io_) && ports_.any_found_by_kernel())
+            return "the kernel found parallel ports (" + ports_.summary() + ") but none can be opened through "
+                   "ppdev: " + no_ppdev_fix;
         if (!ports_.any_usable(raw_io_))
             return "no parallel port found by the kernel, only guessed addresses reached through /dev/port or raw "
                    "I/O (" + ports_.summary() + "): run as root with --raw-io to use them";
@@ -79,7 +85,10 @@ private:
         const std::string at = hw::hex(base);
         if (!ports_.ok()) return "no parallel port at " + at + ": " + said_;
         parport* p = ports_.find(base, raw_io_);
-        if (!p && ports_.has(base))
+        const parport* there = ports_.at_base(base);
+        if (!p && there && hw::found_by_kernel(*there))
+            return "cannot open the port at " + hw::describe(*there) + " through ppdev: " + no_ppdev_fix;
+        if (!p && there)
             return "the port at " + at + " is reachable only through /dev/port or raw I/O, which can reach other "
                    "hardware: run as root with --raw-io to use it";
         if (!p) return "no parallel port at " + at + " (ports found: " + ports_.summary() + ")";
@@ -116,10 +125,14 @@ int list_ports(std::FILE* out) {
         const parport& p = ports.at(i);
         const std::string at = hw::hex(p.base_addr);
         // A guessed port is named by its address: no need to say it twice.
-        std::string what = p.name && p.name != at ? p.name : "";
+        const bool kernel = hw::found_by_kernel(p);
+        std::string what = kernel ? p.name : "";
         if (!hw::kernel_port(p))
-            what += (what.empty() ? "" : "  ") + std::string("(guessed address: only with --raw-io, as root)");
-        std::fprintf(out, "%-7s %-16s %s\n", at.c_str(), p.filename ? p.filename : "raw I/O", what.c_str());
+            what += (what.empty() ? "" : "  ") +
+                    std::string(kernel ? "(no ppdev device file opens: group lp? module ppdev?)"
+                                       : "(guessed address: only with --raw-io, as root)");
+        const char* file = p.filename && *p.filename ? p.filename : kernel ? "-" : "raw I/O";
+        std::fprintf(out, "%-7s %-16s %s\n", at.c_str(), file, what.c_str());
     }
     return 0;
 }

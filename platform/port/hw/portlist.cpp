@@ -17,8 +17,11 @@ std::string hex(unsigned long v) {
     return s;
 }
 
+bool found_by_kernel(const parport& p) { return p.name && *p.name && p.name != hex(p.base_addr); }
+
 std::string describe(const parport& p) {
-    return hex(p.base_addr) + " " + (p.filename ? p.filename : "raw I/O");
+    const char* file = p.filename && *p.filename ? p.filename : found_by_kernel(p) ? p.name : "raw I/O";
+    return hex(p.base_addr) + " " + file;
 }
 
 PortList::PortList() : status_(ieee1284_find_ports(&list_, 0)) {}
@@ -38,15 +41,21 @@ parport* PortList::find(unsigned long base, bool raw_io) const {
     return guessed;
 }
 
-bool PortList::has(unsigned long base) const {
+parport* PortList::at_base(unsigned long base) const {
     for (int i = 0; i < size(); ++i)
-        if (at(i).base_addr == base) return true;
-    return false;
+        if (at(i).base_addr == base) return &at(i);
+    return nullptr;
 }
 
 bool PortList::any_usable(bool raw_io) const {
     for (int i = 0; i < size(); ++i)
         if (raw_io || kernel_port(at(i))) return true;
+    return false;
+}
+
+bool PortList::any_found_by_kernel() const {
+    for (int i = 0; i < size(); ++i)
+        if (found_by_kernel(at(i))) return true;
     return false;
 }
 
