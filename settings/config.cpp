@@ -28,10 +28,13 @@ std::FILE* opentemp() {
 }
 
 // A write-protected file keeps its content, as opening it for writing would
-// have refused; root passes access(), so its mode bits are asked too.
+// have refused; root passes access(), so its mode bits are asked too. A
+// directory of that name cannot be opened for writing either.
 int16_t writeprotected() {
     struct stat st;
-    if (lstat(cfgname, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (lstat(cfgname, &st) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) return 1;
+    if (!S_ISREG(st.st_mode)) return 0;
     return access(cfgname, W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 

@@ -143,6 +143,18 @@ TEST_F(CfgDir, AWriteProtectedFileKeepsItsContent) {
     EXPECT_EQ(dataport, 0x278);
 }
 
+TEST_F(CfgDir, ADirectoryNamedLikeTheFileCannotBeOpened) {
+    ASSERT_EQ(mkdir("VELKOR.CFG", 0700), 0);
+    Harness h;
+    h.keys.add(key::Enter);  // past the start-up message: a directory is not readable
+    EXPECT_EQ(press_f8(h, {ch('1')}), -1);
+    expect_failure(h, openmsg);
+    struct stat st;
+    ASSERT_EQ(lstat("VELKOR.CFG", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(names(), std::vector<std::string>{"VELKOR.CFG"}) << "no file left over";
+}
+
 // Ignores SIGXFSZ and lets no file grow, for as long as it lives.
 class NoFileGrowth {
 public:
