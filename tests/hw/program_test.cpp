@@ -1,11 +1,8 @@
 // The whole program on the hardware backend, the unit's wire replaced by the
 // stand-in for libieee1284.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,6 +11,7 @@
 #include "port/hw/hwport.h"
 #include "settings.h"
 #include "support/harness.h"
+#include "support/workdir.h"
 
 namespace velkor::test {
 namespace {
@@ -28,15 +26,7 @@ const char* const missing = "Unit not responding - check cable and port - press 
 // The program reads and writes VELKOR.CFG in a directory of the test's own.
 class Program : public testing::Test {
 protected:
-    void SetUp() override {
-        fake1284::reset();
-        back_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/velkor-hw-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        std::ofstream("VELKOR.CFG") << "278\n";
-    }
+    void SetUp() override { fake1284::reset(); }
     // The backend as the process entry makes it, on the ports set up so far.
     void start() {
         testing::internal::CaptureStderr();
@@ -49,16 +39,12 @@ protected:
         port.reset();
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(bus().misuse, Log{});
-        ASSERT_EQ(chdir(back_.c_str()), 0);
-        std::filesystem::remove_all(dir_);
     }
 
+    WorkDir dir;  // VELKOR.CFG: 278
     Harness h;
     std::unique_ptr<plat::PortBackend> port;
     std::string error;
-
-private:
-    std::string back_, dir_;
 };
 
 TEST_F(Program, WithNoPortTheVoltmeterReportsTheUnitMissing) {

@@ -109,7 +109,7 @@ TEST(BoundedWait, NoUnitNeverHangsTheLink) {
 }
 
 TEST(BoundedWait, MenuReportsTheMissingUnitAndReturns) {
-    CfgDir dir;
+    WorkDir dir;  // a VELKOR.CFG for LPT2: the menu starts without the missing-file message
     for (bool key_after : {false, true}) {
         Rig r;
         r.unit.faults.stuck = Stuck::High;

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Link, ConfigTransfer,
                                          ConfigCase{300, "00110100", 44}));
 
 TEST(ConfigTransfer, MenuPeriodSixtySendsTwoHundredSeven) {
-    CfgDir dir;
+    WorkDir dir;  // a VELKOR.CFG for LPT2: the menu starts without the missing-file message
     Rig r;
     r.h.keys.add(plat::key::F6);
     r.h.keys.add_text("60");

@@ -1,18 +1,14 @@
 // A PC with the simulated unit on its port and a tap that keeps every access.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "link.h"
 #include "pc.h"
 #include "port/sim/simunit.h"
 #include "support/harness.h"
+#include "support/workdir.h"
 
 namespace velkor::test {
 
@@ -40,33 +36,6 @@ public:
             if (it->write) return &*it;
         return nullptr;
     }
-};
-
-// Runs a test in a directory of its own that holds a VELKOR.CFG for LPT2, so
-// the menu starts without the missing-file message.
-class CfgDir {
-public:
-    CfgDir() {
-        char tmpl[] = "/tmp/velkor-link-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        std::FILE* f = std::fopen((dir_ + "/VELKOR.CFG").c_str(), "w");
-        std::fputs("278\n", f);
-        std::fclose(f);
-        old_ = getcwd(nullptr, 0);
-        if (chdir(dir_.c_str()) != 0) std::abort();
-    }
-    ~CfgDir() {
-        if (chdir(old_) != 0) std::abort();
-        std::free(old_);
-        std::remove((dir_ + "/VELKOR.CFG").c_str());
-        rmdir(dir_.c_str());
-    }
-    CfgDir(const CfgDir&) = delete;
-    CfgDir& operator=(const CfgDir&) = delete;
-
-private:
-    std::string dir_;
-    char* old_ = nullptr;
 };
 
 struct Rig {

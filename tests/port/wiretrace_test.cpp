@@ -13,6 +13,7 @@
 #include "port/sim/simunit.h"
 #include "port/wiretrace.h"
 #include "support/harness.h"
+#include "support/workdir.h"
 
 namespace velkor::test {
 namespace {
@@ -95,15 +96,7 @@ public:
 TEST(WireTrace, PeriodSixtyShowsThePulseAndTheWordLsbFirst) {
     TempFile file;
     {
-        char dir[] = "/tmp/velkor-cfg-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        std::string cfg = std::string(dir) + "/VELKOR.CFG";
-        std::FILE* f = std::fopen(cfg.c_str(), "w");
-        std::fputs("278\n", f);
-        std::fclose(f);
-        char* old = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir), 0);
-
+        WorkDir dir;
         Harness h;
         plat::SimUnit unit;
         h.plug(&unit);
@@ -163,11 +156,6 @@ TEST(WireTrace, PeriodSixtyShowsThePulseAndTheWordLsbFirst) {
         ASSERT_GE(port.size(), 3u);
         EXPECT_EQ(port[1].value, 0x278);
         EXPECT_EQ(port[2].value, 0x279);
-
-        ASSERT_EQ(chdir(old), 0);
-        std::free(old);
-        std::remove(cfg.c_str());
-        rmdir(dir);
     }
 }
 

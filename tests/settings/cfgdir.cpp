@@ -1,7 +1,6 @@
 #include "settings/cfgdir.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,19 +11,11 @@ namespace velkor::test {
 
 namespace fs = std::filesystem;
 
-void CfgDir::SetUp() {
-    back_ = fs::current_path();
-    char tmpl[] = "/tmp/velkor-cfg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-}
-
 void CfgDir::TearDown() {
-    ASSERT_EQ(chdir(back_.c_str()), 0);
-    chmod(dir_.c_str(), 0700);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    // A test may have taken the write permission away; give it back so the
+    // directory can be removed.
+    chmod(dir().c_str(), 0700);
+    dir_.reset();
 }
 
 void CfgDir::put(const std::string& name, const std::string& bytes) {
@@ -43,7 +34,7 @@ std::optional<std::string> CfgDir::get(const std::string& name) {
 
 std::vector<std::string> CfgDir::names() const {
     std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(dir_)) v.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir())) v.push_back(e.path().filename());
     std::sort(v.begin(), v.end());
     return v;
 }

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/workdir.h"
+
 namespace velkor::test {
 
 class CfgDir : public testing::Test {
 public:
-    void SetUp() override;
+    // The directory starts with no VELKOR.CFG.
+    void SetUp() override { dir_.emplace(nullptr); }
     void TearDown() override;
 
     // Writes a file byte for byte.
@@ -20,11 +23,10 @@ public:
     static std::optional<std::string> get(const std::string& name);
     // The names in the directory, sorted.
     std::vector<std::string> names() const;
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return dir_->path(); }
 
 private:
-    std::string dir_;
-    std::string back_;
+    std::optional<WorkDir> dir_;
 };
 
 }  // namespace velkor::test

@@ -9,8 +9,8 @@
 
 #include "pc.h"
 #include "support/harness.h"
+#include "support/workdir.h"
 #include "window/sdlwindow.h"
-#include "workdir.h"
 
 namespace velkor::test {
 
@@ -58,7 +58,7 @@ public:
         SDL_PushEvent(&e);
     }
 
-    InFreshDir dir;
+    WorkDir dir;
     plat::WindowPresenter win;
 };
 

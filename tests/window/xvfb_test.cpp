@@ -10,6 +10,7 @@
 #include "keyboard/keywords.h"
 #include "port/sim/simfactory.h"
 #include "support/harness.h"
+#include "support/workdir.h"
 #include "workdir.h"
 #include "xserver.h"
 
@@ -27,7 +28,7 @@ protected:
     }
     void SetUp() override { ASSERT_FALSE(x->display().empty()) << "Xvfb did not start"; }
     static XServer* x;
-    InFreshDir dir;  // where the in-process runs read their configuration
+    WorkDir dir;  // where the in-process runs read their configuration
 };
 XServer* WindowEndToEnd::x = nullptr;
 
