@@ -16,10 +16,10 @@ class PortBackend;
 class Presenter;
 class PortTap;
 
-// One line that a presenter may show outside the PC's screen (a status bar).
+// What a presenter may show outside the PC's screen (a status bar), besides
+// the unit in use, which the port backend names.
 struct StatusLine {
-    std::string unit;   // the unit in use
-    std::string note;   // what the program is waiting for, if anything
+    std::string note;  // what the program is waiting for, if anything
 };
 
 struct Pc {
@@ -34,7 +34,7 @@ struct Pc {
     // How exit() ends the run: the process entry ends the process, a test
     // harness unwinds back to itself. Never returns.
     std::function<void(int)> on_exit;
-    // Hooks the entry adds for the oscilloscope screen's saved frames.
+    // Where the oscilloscope screen's frames are saved (--save); empty: not saved.
     std::string save_dir;
 };
 

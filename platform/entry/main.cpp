@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
     if (!wiring.port) fail(error);
     if (options->unit != "hw") pc.clock = Clock(Clock::Mode::Paced);
     pc.port = wiring.port.get();
-    pc.status.unit = pc.port->name();
 
     if (!options->save_dir.empty()) {
         if (!check_save_dir(options->save_dir, error)) fail(error);
