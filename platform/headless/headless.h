@@ -11,6 +11,9 @@
 namespace velkor::plat {
 
 struct ScriptEnd {};
+// The program ran past the time limit without waiting for a key (a loop that
+// should have ended did not).
+struct TimeLimit {};
 
 class HeadlessPresenter : public Presenter {
 public:
@@ -25,6 +28,8 @@ public:
     // How many times the program presented (waited or looked at the keyboard).
     uint64_t presents() const { return presents_; }
     void set_graphics(bool can) { graphics_ = can; }
+    // Virtual time after which a look at the keyboard ends the run.
+    void set_time_limit(uint64_t us) { limit_us_ = us; }
 
     void present(const Pc&) override { ++presents_; }
     void pump(Pc& pc, bool wait) override;
@@ -34,6 +39,7 @@ private:
     std::deque<Key> script_;
     uint64_t presents_ = 0;
     bool graphics_ = true;
+    uint64_t limit_us_ = 3600ull * 1000000;  // an hour of the PC's time
 };
 
 }  // namespace velkor::plat

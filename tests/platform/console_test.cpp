@@ -160,5 +160,20 @@ TEST(Console, BioskeyGivesTheWholeWordAndDelayAdvancesTheClock) {
     EXPECT_EQ(h.pc.clock.now(), 1000u);
 }
 
+TEST(Console, ALoopThatNeverWaitsEndsAtTheTimeLimit) {
+    Harness h;
+    h.keys.set_time_limit(1000000);
+    int looks = 0;
+    EXPECT_EQ(h.call([&] {
+        for (;;) {
+            velkor::delay(100);
+            velkor::kbhit();
+            ++looks;
+        }
+    }),
+              -2);
+    EXPECT_EQ(looks, 10);
+}
+
 }  // namespace
 }  // namespace velkor::test

@@ -29,8 +29,9 @@ public:
     plat::HeadlessPresenter keys;
 
     void plug(plat::PortBackend* port) { pc.port = port; }
-    // Runs velkor's entry until it exits (its status) or waits for a key the
-    // script does not have (-1).
+    // Runs velkor's entry until it exits (its status), waits for a key the
+    // script does not have (-1), or runs past the presenter's time limit
+    // without waiting at all (-2).
     int run();
     // Runs any piece of the program the same way.
     template <typename F>
@@ -58,6 +59,8 @@ int Harness::call(F&& f) {
         return e.status;
     } catch (const plat::ScriptEnd&) {
         return -1;
+    } catch (const plat::TimeLimit&) {
+        return -2;
     }
 }
 
