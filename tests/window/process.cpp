@@ -90,6 +90,12 @@ void Child::kill_now() {
     if (waitpid(pid_, &st, 0) == pid_) status_ = decode(st);
 }
 
+void Child::stop() {
+    if (pid_ <= 0 || status_) return;
+    kill(pid_, SIGTERM);
+    if (!wait_for(std::chrono::seconds(3))) kill_now();
+}
+
 Ran run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     char path[] = "/tmp/velkor-out-XXXXXX";
     int fd = mkstemp(path);

@@ -37,6 +37,8 @@ public:
     // a signal n.
     std::optional<int> wait_for(std::chrono::milliseconds limit);
     void kill_now();
+    // SIGTERM, a moment to end, then SIGKILL.
+    void stop();
 
 private:
     pid_t pid_ = -1;

@@ -25,21 +25,36 @@ std::string trim(std::string s) {
 }  // namespace
 
 XServer::XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = std::make_unique<Child>(Child::Spec{
-        {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-        environment_without({}), "", "", "", fds[1]});
-    close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    std::string number;
-    while (poll(&p, 1, 10000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
+    // A display number of this test process's own: servers started at once
+    // by parallel tests never contend for one, and a stale lock left by a
+    // killed server only costs a try.
+    int first = 300 + int(getpid() % 30000);
+    for (int n = first; n < first + 20 && display_.empty(); ++n) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        auto server = std::make_unique<Child>(Child::Spec{
+            {"/usr/bin/Xvfb", ":" + std::to_string(n), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+             "1024x768x24", "-nolisten", "tcp"},
+            environment_without({}), "", "", "", fds[1]});
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        std::string number;
+        while (poll(&p, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number == std::to_string(n)) {
+            display_ = ":" + number;
+            server_ = std::move(server);
+        }
     }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+}
+
+XServer::~XServer() {
+    // Asked to end, so that it removes its lock file and socket.
+    if (server_) server_->stop();
 }
 
 std::vector<std::string> XServer::env() const {

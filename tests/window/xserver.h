@@ -16,6 +16,9 @@ class XServer {
 public:
     // Starts Xvfb; display() is empty when it could not be started.
     XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
     const std::string& display() const { return display_; }
     // This process's environment, pointed at this server only.
     std::vector<std::string> env() const;
