@@ -30,10 +30,13 @@ XServer::XServer() {
     // killed server only costs a try.
     int first = 300 + int(getpid() % 30000);
     for (int n = first; n < first + 20 && display_.empty(); ++n) {
+        // Built by appending: GCC 12 warns falsely on "literal" + string here.
+        std::string name(":");
+        name += std::to_string(n);
         int fds[2];
         if (pipe(fds) != 0) return;
         auto server = std::make_unique<Child>(Child::Spec{
-            {"/usr/bin/Xvfb", ":" + std::to_string(n), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+            {"/usr/bin/Xvfb", name, "-displayfd", std::to_string(fds[1]), "-screen", "0",
              "1024x768x24", "-nolisten", "tcp"},
             environment_without({}), "", "", "", fds[1]});
         close(fds[1]);
@@ -45,8 +48,8 @@ XServer::XServer() {
             number += c;
         }
         close(fds[0]);
-        if (number == std::to_string(n)) {
-            display_ = ":" + number;
+        if (number == name.substr(1)) {
+            display_ = name;
             server_ = std::move(server);
         }
     }
