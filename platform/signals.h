@@ -8,8 +8,8 @@ namespace velkor::plat {
 
 extern volatile std::sig_atomic_t pending_signal;
 
-// Installs the handlers. tty_fd is the terminal whose settings a crash
-// handler puts back (-1: none).
+// Installs the handlers. tty_fd is the terminal whose settings a crash (or
+// Ctrl+\) puts back (-1: none); call it before the presenter changes them.
 void install_signal_handlers(int tty_fd);
 
 // Called wherever the program passes through the platform: a signal that

@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
         pc.tap = wiring.trace.get();
     }
 
+    // Before the presenter changes the terminal: a crash puts back what the
+    // terminal was when we started.
+    install_signal_handlers(options->display == "terminal" ? STDOUT_FILENO : -1);
     if (options->display == "window") {
         wiring.presenter = make_window_presenter(error);
     } else {
@@ -101,7 +104,6 @@ int main(int argc, char** argv) {
         std::exit(status);
     };
     std::atexit([] { wiring.finish(); });
-    install_signal_handlers(options->display == "terminal" ? STDOUT_FILENO : -1);
     install(&pc);
 
     velkor::main();

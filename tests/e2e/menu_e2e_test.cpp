@@ -35,6 +35,17 @@ TEST(EndToEnd, MenuKeysAsAPersonUsesThem) {
     EXPECT_TRUE(t.stty_unchanged());
 }
 
+TEST(EndToEnd, F10LeavesTheMenuOnTheTerminal) {
+    Tmux t("");
+    ASSERT_TRUE(t.wait_for(title));
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    auto s = t.screen();
+    ASSERT_GE(s.size(), 17u) << t.text();
+    EXPECT_EQ(s[1].substr(0, 46), title) << t.text();
+    EXPECT_EQ(s[15].substr(0, 34), "                        F10 - exit") << t.text();
+}
+
 TEST(EndToEnd, EscapeAloneActsAtOnce) {
     Tmux t("");
     ASSERT_TRUE(t.wait_for(title));
@@ -65,6 +76,20 @@ TEST_P(EndToEndSignals, RestoreTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSignals,
                          testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
                                          SignalCase{SIGHUP, 129}));
+
+// A crash, or Ctrl+\, still dies by its signal, but gives the terminal back
+// as it was before the program started.
+class EndToEndCrash : public testing::TestWithParam<int> {};
+
+TEST_P(EndToEndCrash, RestoresTheTerminalAndDiesByTheSignal) {
+    Tmux t("");
+    ASSERT_TRUE(t.wait_for(title));
+    t.signal(GetParam());
+    EXPECT_EQ(t.wait_exit(), 128 + GetParam());
+    EXPECT_TRUE(t.stty_unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndCrash, testing::Values(SIGSEGV, SIGABRT, SIGQUIT));
 
 TEST(EndToEnd, CtrlCFromTheKeyboard) {
     Tmux t("");
