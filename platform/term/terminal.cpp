@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pc.h"
 #include "port/portbackend.h"
@@ -46,6 +48,7 @@ private:
     void draw_text(const Pc& pc);
     void draw_picture(const Pc& pc);
     void draw_status(const Pc& pc, int row);
+    void keep_rows(const TextScreen& t);
     // Reads what the terminal sent; false at end of input.
     bool read_bytes(int timeout_ms);
 
@@ -58,6 +61,9 @@ private:
     bool was_graphics_ = false;
     std::string last_status_;
     int lines_ = 0, cols_ = 0;
+    // The text screen as last shown, left on the terminal when we end, as
+    // the PC's screen stayed when the program ended.
+    std::vector<std::string> left_rows_;
 };
 
 bool TerminalPresenter::start(std::string& error) {
@@ -84,6 +90,8 @@ void TerminalPresenter::restore() {
     endwin();
     if (screen_) delscreen(screen_);
     screen_ = nullptr;
+    for (const std::string& row : left_rows_) std::printf("%s\n", row.c_str());
+    std::fflush(stdout);
 }
 
 void TerminalPresenter::check_size() {
@@ -110,6 +118,19 @@ void TerminalPresenter::draw_status(const Pc& pc, int row) {
     attroff(A_REVERSE);
 }
 
+void TerminalPresenter::keep_rows(const TextScreen& t) {
+    // The rows above the cursor, and any text below it.
+    int keep = t.cursor_row();
+    for (int r = keep; r < TextScreen::rows; ++r)
+        if (t.row(r).find_first_not_of(' ') != std::string::npos) keep = r + 1;
+    left_rows_.clear();
+    for (int r = 0; r < keep; ++r) {
+        std::string line = t.row(r);
+        line.erase(line.find_last_not_of(' ') + 1);
+        left_rows_.push_back(line);
+    }
+}
+
 void TerminalPresenter::draw_text(const Pc& pc) {
     const TextScreen& t = pc.text;
     int rows = std::min(lines_, TextScreen::rows);
@@ -126,6 +147,7 @@ void TerminalPresenter::draw_text(const Pc& pc) {
     // Below the PC's screen, where there is room, say what this is.
     if (lines_ > TextScreen::rows) draw_status(pc, lines_ - 1);
     int cr = t.cursor_row(), cc = t.cursor_col();
+    keep_rows(t);
     if (cr < rows && cc < cols) {
         curs_set(1);
         move(cr, cc);
@@ -160,8 +182,12 @@ void TerminalPresenter::present(const Pc& pc) {
                 (graphics ? pc.fb.generation() == fb_gen_ : pc.text.generation() == text_gen_);
     if (same) return;
     if (graphics != was_graphics_) clear();
-    if (graphics) draw_picture(pc);
-    else draw_text(pc);
+    if (graphics) {
+        left_rows_.clear();
+        draw_picture(pc);
+    } else {
+        draw_text(pc);
+    }
     was_graphics_ = graphics;
     last_status_ = status;
     text_gen_ = pc.text.generation();
