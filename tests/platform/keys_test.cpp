@@ -46,7 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Seq{"minus", "-", 0x0C2D}, Seq{"dot", ".", 0x342E}, Seq{"space", " ", 0x3920},
                     Seq{"Up", "\x1b[A", 0x4800}, Seq{"LeftSs3", "\x1bOD", 0x4B00},
                     Seq{"Home", "\x1b[H", 0x4700}, Seq{"Del", "\x1b[3~", 0x5300},
-                    Seq{"AltX", "\x1bx", 0x2D00}),
+                    Seq{"AltX", "\x1bx", 0x2D00}, Seq{"AltShiftA", "\x1b" "A", 0x1E00}, Seq{"Alt1", "\x1b" "1", 0x7800},
+                    Seq{"AltF1", "\x1b[1;3P", 0x6800}, Seq{"CtrlF10", "\x1b[21;5~", 0x6700},
+                    Seq{"ShiftF12", "\x1b[24;2~", 0x8800}, Seq{"CtrlRight", "\x1b[1;5C", 0x7400},
+                    Seq{"EndSs3", "\x1bOF", 0x4F00}, Seq{"PgUp", "\x1b[5~", 0x4900}, Seq{"Ins", "\x1b[2~", 0x5200},
+                    // tmux (TERM=screen or tmux-256color) sends Home and End as the VT220 did.
+                    Seq{"TmuxHome", "\x1b[1~", 0x4700}, Seq{"TmuxEnd", "\x1b[4~", 0x4F00},
+                    // The Linux console: F1..F5 as ESC [ [ A..E, Shift+F1..F8 as F13..F20.
+                    Seq{"LinuxF5", "\x1b[[E", 0x3F00}, Seq{"LinuxShiftF1", "\x1b[25~", 0x5400},
+                    Seq{"LinuxShiftF3", "\x1b[28~", 0x5600}, Seq{"LinuxShiftF5", "\x1b[31~", 0x5800},
+                    Seq{"LinuxShiftF8", "\x1b[34~", 0x5B00}),
     [](const testing::TestParamInfo<Seq>& i) { return std::string(i.param.name); });
 
 TEST(Keys, EscapeAloneIsTakenAtTheEndOfTheBurst) {

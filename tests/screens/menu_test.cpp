@@ -127,6 +127,61 @@ INSTANTIATE_TEST_SUITE_P(
                     f6("99999", "100 uS  Frequency 10.00 KHz"), f6("65596", "100 uS  Frequency 10.00 KHz"),
                     f6("text", "100 uS  Frequency 10.00 KHz")));
 
+// F6 always ends by sending the word for the period then in force.
+struct WordCase {
+    const char* typed;
+    int word;
+};
+
+class PeriodWord : public testing::TestWithParam<WordCase> {
+protected:
+    WorkDir dir;
+};
+
+TEST_P(PeriodWord, EveryEntrySendsOneWord) {
+    Harness h;
+    plat::SimUnit unit;
+    h.plug(&unit);
+    h.keys.add(key::F6);
+    h.keys.add_text(GetParam().typed);
+    h.keys.add(key::Enter);
+    h.run();
+    EXPECT_EQ(unit.words_received(), 1u);
+    EXPECT_EQ(unit.config_word(), GetParam().word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, PeriodWord,
+                         testing::Values(WordCase{"60", 207}, WordCase{"267", 0}, WordCase{"59", 167},
+                                         WordCase{"268", 167}, WordCase{"0", 167}, WordCase{"-5", 167},
+                                         WordCase{"text", 167}));
+
+TEST_F(MenuTest, TextAtThePeriodPromptResendsThePeriodInForce) {
+    Harness h;
+    plat::SimUnit unit;
+    h.plug(&unit);
+    for (const char* typed : {"200", "text"}) {
+        h.keys.add(key::F6);
+        h.keys.add_text(typed);
+        h.keys.add(key::Enter);
+    }
+    h.run();
+    EXPECT_EQ(unit.words_received(), 2u);
+    EXPECT_EQ(unit.config_word(), 67);
+    EXPECT_EQ(period, 200);
+}
+
+TEST_F(MenuTest, NothingReachesTheUnitBeforeThePeriodIsEntered) {
+    Harness h;
+    plat::SimUnit unit;
+    h.plug(&unit);
+    for (auto k : {key::F2, key::F4, key::F5, key::F9, *key::ascii('x'), key::F3}) h.keys.add(k);
+    h.keys.add_text("1.5");
+    h.keys.add(key::Enter);
+    h.run();
+    EXPECT_EQ(unit.words_received(), 0u);
+    EXPECT_EQ(unit.config_word(), -1);
+}
+
 TEST_F(MenuTest, PromptsAtRowSixteen) {
     Harness h;
     h.keys.add(key::F6);
