@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,25 @@ bool have_display() {
     return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// Unless a driver was asked for, only a real display will do: SDL would
+// otherwise fall back to one that shows nothing, and the program would run
+// on unseen.
+bool shows_a_window() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return true;
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && (std::strcmp(d, "x11") == 0 || std::strcmp(d, "wayland") == 0);
+}
+
+std::string where() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    std::string s;
+    if (d && *d) s += std::string(" DISPLAY=") + d;
+    if (w && *w) s += std::string(" WAYLAND_DISPLAY=") + w;
+    return s;
+}
+
 }  // namespace
 
 bool WindowPresenter::open(std::string& error) {
@@ -44,9 +64,25 @@ bool WindowPresenter::open(std::string& error) {
     // We paint every pixel ourselves: the driver's own framebuffer (shared
     // memory on X11) beats a GL texture, and needs no GL at all.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
+    // Only the displays the environment names: no other driver's attempt
+    // (and complaint) when the one named does not answer.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked || !*asked) {
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, w && *w ? "wayland,x11" : "x11");
+    }
+    // A display under heavy load may refuse a connection for a moment.
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (shows_a_window()) break;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetError("no X11 or Wayland driver");
+        }
+        if (attempt == 5) {
+            error = std::string("cannot open a window: no display answers at") + where() + " (" + SDL_GetError() + ")";
+            return false;
+        }
+        SDL_Delay(200);
     }
     video_ = true;
     window_ = SDL_CreateWindow("velkor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

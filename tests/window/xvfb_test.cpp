@@ -145,16 +145,24 @@ TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheRunAsF10Does) {
     EXPECT_EQ(traces[1], traces[0]);
 }
 
-TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithTwo) {
+// No display named, or one named that nobody answers at: never a run on
+// unseen in a driver that shows nothing.
+class WindowWithoutDisplay : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithTwo) {
     std::string dir = fresh_dir("nodisplay");
     Child c({{VELKOR_BINARY, "--display", "window"},
-             environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}),
+             environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, GetParam()),
              dir, "", dir + "/stderr", -1});
     EXPECT_EQ(c.wait_for(10s), std::optional<int>(2));
     std::string err = read_file(dir + "/stderr");
     EXPECT_NE(err.find("display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutDisplay,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"DISPLAY=:64999"}));
 
 }  // namespace
 }  // namespace velkor::test
