@@ -111,8 +111,7 @@ void TerminalPresenter::draw_status(const Pc& pc, int row) {
     std::string s = " velkor | ";
     s += pc.port ? pc.port->name() : "no port";
     if (!pc.status.note.empty()) s += " | " + pc.status.note;
-    if (int(s.size()) > cols_) s.resize(size_t(cols_));
-    s.resize(size_t(cols_), ' ');
+    s.resize(size_t(cols_), ' ');  // cut to the width, or padded to it
     attron(A_REVERSE);
     mvaddnstr(row, 0, s.c_str(), cols_);
     attroff(A_REVERSE);
