@@ -4,31 +4,40 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run test test-release test-asan bench clean
+.PHONY: all deps deps-test build build-tests run test test-release test-asan bench clean
 
 all: build
 
 deps:
-	@bash scripts/deps.sh
+	@bash scripts/deps.sh run
 
+deps-test:
+	@bash scripts/deps.sh test
+
+# Only what running needs: the program, nothing of the tests.
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+	@cmake --build $(BUILD) --target velkor -j $(JOBS) -- --no-print-directory
 
+# Ctrl+C ends velkor with status 130: that is a normal way out, not an error.
 run: build
-	@./$(BUILD)/velkor $(ARGS)
+	@./$(BUILD)/velkor $(ARGS); status=$$?; [ $$status -eq 130 ] || exit $$status
+
+build-tests: deps-test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 test: test-release test-asan
 
-test-release: build
+test-release: build-tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+test-asan: deps-test
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build-tests
 	@./$(BUILD)/velkor-bench $(BENCH_ARGS)
 
 clean:

@@ -8,6 +8,7 @@
 #include "headless/headless.h"
 #include "link.h"
 #include "pc.h"
+#include "port/lpt.h"
 #include "port/sim/simunit.h"
 #include "settings.h"
 
@@ -19,10 +20,11 @@ struct Bench {
     plat::Pc pc;
     plat::HeadlessPresenter presenter;
     plat::SimUnit unit;
+    plat::Lpt port{unit};
 
     Bench() {
         pc.presenter = &presenter;
-        pc.port = &unit;
+        pc.port = &port;
         plat::install(&pc);
         dataport = 0x278;
         statusport = 0x279;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "clock/clock.h"
 #include "console/textscreen.h"
@@ -12,14 +13,15 @@
 
 namespace velkor::plat {
 
-class PortBackend;
+class Lpt;
 class Presenter;
 class PortTap;
 
 // What a presenter may show outside the PC's screen (a status bar), besides
-// the unit in use, which the port backend names.
+// the unit in use, which the port names.
 struct StatusLine {
-    std::string note;  // what the program is waiting for, if anything
+    std::string note;   // what the program is waiting for, if anything
+    std::string alert;  // the last thing that went wrong outside the program (a file not written)
 };
 
 struct Pc {
@@ -28,22 +30,16 @@ struct Pc {
     Framebuffer fb;
     KeyQueue keys;
     StatusLine status;
-    PortBackend* port = nullptr;
+    Lpt* port = nullptr;
     PortTap* tap = nullptr;  // sees every port access, e.g. the wire trace
     Presenter* presenter = nullptr;
-    // How exit() ends the run: the process entry ends the process, a test
-    // harness unwinds back to itself. Never returns.
+    // How the run ends (see services/run.h): the process entry ends the
+    // process, a test harness unwinds back to itself. Never returns.
     std::function<void(int)> on_exit;
     // Where the oscilloscope screen's frames are saved (--save); empty: not saved.
     std::string save_dir;
-};
-
-// Sees every port access after the backend served it (the wire trace).
-class PortTap {
-public:
-    virtual ~PortTap() = default;
-    virtual void read(uint16_t port, uint8_t value, uint64_t now_us) = 0;
-    virtual void write(uint16_t port, uint8_t value, uint64_t now_us) = 0;
+    // Output of this run that was lost, one line each (services/run.h).
+    std::vector<std::string> losses;
 };
 
 Pc& pc();
@@ -51,5 +47,7 @@ void install(Pc* pc);
 
 // Present now (the program is about to wait or look at the keyboard).
 void present();
+// Whether whatever presents the PC can show its graphics screen.
+bool can_show_graphics();
 
 }  // namespace velkor::plat

@@ -22,8 +22,9 @@ public:
     // Called now and then while the program busy-waits (port polling, delay),
     // for a presenter that must stay responsive.
     virtual void tick(Pc&) {}
-    // Puts back what the presenter changed on the terminal. Idempotent.
-    virtual void restore() {}
+    // The run is ending: gives back what the presenter took (the terminal's
+    // modes), leaving the rest to the process's end. Idempotent.
+    virtual void finish() {}
 };
 
 }  // namespace velkor::plat

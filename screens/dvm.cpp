@@ -1,7 +1,7 @@
 // The voltmeter screen: one line, rewritten in place, until ESC.
 #include "link.h"
 #include "platform.h"
-#include "screens/screens.h"
+#include "screens.h"
 
 namespace velkor {
 namespace {

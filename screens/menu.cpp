@@ -1,7 +1,7 @@
 // Start-up and the main menu.
 #include "link.h"
 #include "platform.h"
-#include "screens/screens.h"
+#include "screens.h"
 #include "settings.h"
 
 namespace velkor {

@@ -5,7 +5,7 @@
 #include "graphics.h"
 #include "link.h"
 #include "platform.h"
-#include "screens/screens.h"
+#include "screens.h"
 #include "settings.h"
 
 namespace velkor {

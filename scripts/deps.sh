@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing velkor needs, and only
-# those that are missing. Uses sudo when not root. Says what it installs.
+# Installs the Debian packages velkor needs, and only those that are missing:
+# `deps.sh run` what building and running the program takes, `deps.sh test`
+# that and what the tests and benchmarks take besides. Uses sudo when not
+# root. Says what it installs.
 set -euo pipefail
 
-packages=(
+run_packages=(
   g++ cmake make pkg-config
   libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-apps imagemagick gtkwave
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: deps.sh run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

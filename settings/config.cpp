@@ -1,9 +1,5 @@
 // VELKOR.CFG: one line, the data-port address in hexadecimal, in the current
 // directory. Read once at start-up; written on F8.
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform.h"
@@ -13,41 +9,7 @@ namespace velkor {
 namespace {
 
 const char cfgname[] = "VELKOR.CFG";
-char tmpname[64];
-
-// The new file is written beside the old one under a name of its own and
-// renamed over it, so a failure or a crash never leaves VELKOR.CFG empty or
-// half written, and a symbolic link of that name is replaced, not followed.
-std::FILE* opentemp() {
-    for (int16_t n = 0; n < 100; ++n) {
-        std::snprintf(tmpname, sizeof tmpname, "%s.%ld.%d", cfgname, long(getpid()), n);
-        std::FILE* f = std::fopen(tmpname, "wx");
-        if (f || errno != EEXIST) return f;
-    }
-    return nullptr;
-}
-
-// A write-protected file keeps its content, as opening it for writing would
-// have refused; root passes access(), so its mode bits are asked too. A
-// directory of that name cannot be opened for writing either.
-int16_t writeprotected() {
-    struct stat st;
-    if (lstat(cfgname, &st) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) return 1;
-    if (!S_ISREG(st.st_mode)) return 0;
-    return access(cfgname, W_OK) != 0 || (st.st_mode & 0222) == 0;
-}
-
-// Writes, flushes to the disk, closes and renames; every step is checked.
-int16_t writetemp(std::FILE* f) {
-    int16_t ok = std::fprintf(f, "%x\n", unsigned(uint16_t(dataport))) > 0;
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(tmpname, cfgname) == 0;
-    if (!ok) std::remove(tmpname);
-    return ok;
-}
+char cfgline[16];
 
 }  // namespace
 
@@ -86,14 +48,15 @@ void configure() {
     dataport = c == 49 ? 0x378 : 0x278;
     statusport = int16_t(dataport + 1);
 
-    std::FILE* f = writeprotected() ? nullptr : opentemp();
-    if (!f) {
+    std::snprintf(cfgline, sizeof cfgline, "%x\n", unsigned(uint16_t(dataport)));
+    int16_t written = replacefile(cfgname, cfgline);
+    if (written == REPLACE_NOOPEN) {
         clrscr();
         printf("CAN NOT OPEN CONFIG FILE - PRESS ANY KEY\n");
         getch();
         return;
     }
-    if (!writetemp(f)) {
+    if (written == REPLACE_NOWRITE) {
         clrscr();
         printf("CAN NOT WRITE CONFIG FILE - PRESS ANY KEY\n");
         getch();

@@ -9,15 +9,17 @@
 #include <string>
 
 #include "entry/options.h"
-#include "graphics/save.h"
+#include "entry/signals.h"
 #include "pc.h"
 #include "platform.h"
 #include "port/hw/hwport.h"
+#include "port/lpt.h"
 #include "port/nounit.h"
 #include "port/sim/simfactory.h"
 #include "port/wiretrace.h"
 #include "presenter.h"
-#include "signals.h"
+#include "services/run.h"
+#include "services/saveframe.h"
 #include "term/terminal.h"
 #include "window/window.h"
 
@@ -34,16 +36,20 @@ using namespace velkor::plat;
 // Everything main() wires lives here, so the exit path can reach it.
 struct Wiring {
     Pc pc;
-    std::unique_ptr<PortBackend> port;
+    std::unique_ptr<PortDevice> device;
+    std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
     std::unique_ptr<Presenter> presenter;
     bool done = false;
 
+    // Gives the terminal back, completes the trace, then says what was lost
+    // where it can be read.
     void finish() {
         if (done) return;
         done = true;
-        if (presenter) presenter->restore();
+        if (presenter) presenter->finish();
         if (trace) trace->flush();
+        for (const std::string& line : pc.losses) std::fprintf(stderr, "velkor: %s\n", line.c_str());
     }
 };
 
@@ -67,15 +73,16 @@ int main(int argc, char** argv) {
 
     Pc& pc = wiring.pc;
     if (options->unit == "sim") {
-        wiring.port = make_sim_unit(options->signal, options->range, error);
+        wiring.device = make_sim_unit(options->signal, options->range, error);
     } else if (options->unit == "none") {
-        wiring.port = std::make_unique<NoUnit>();
+        wiring.device = std::make_unique<NoUnit>();
     } else {
-        wiring.port = make_hw_port(options->raw_io, error);
+        wiring.device = make_hw_port(options->raw_io, error);
         pc.clock = Clock(Clock::Mode::Real);
     }
-    if (!wiring.port) fail(error);
+    if (!wiring.device) fail(error);
     if (options->unit != "hw") pc.clock = Clock(Clock::Mode::Paced);
+    wiring.port = std::make_unique<Lpt>(*wiring.device);
     pc.port = wiring.port.get();
 
     if (!options->save_dir.empty()) {
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
     pc.presenter = wiring.presenter.get();
 
     pc.on_exit = [](int status) {
+        status = final_status(status);
         wiring.finish();
         std::exit(status);
     };

@@ -1,20 +1,17 @@
-// A parallel port with nothing plugged in: the status lines float as an idle
-// port reads them and no handshake is ever answered.
+// A parallel port with nothing plugged in: every status input floats high,
+// so no handshake is ever answered.
 #pragma once
 
-#include "port/portbackend.h"
+#include "port/device.h"
 
 namespace velkor::plat {
 
-class NoUnit : public PortBackend {
+class NoUnit : public PortDevice {
 public:
-    // Open inputs float high: ERROR, SELECT, PAPER END and ACK read 1, BUSY
-    // reads 0 through the port's inversion, and bits 0..2 read 1 as many
-    // ports deliver them.
-    static constexpr uint8_t idle_status = 0x7F;
+    static constexpr uint8_t floating = pin::status;
 
-    uint8_t read(uint16_t, uint64_t) override { return idle_status; }
-    void write(uint16_t, uint8_t, uint64_t) override {}
+    void data_pins(uint16_t, uint8_t, uint64_t) override {}
+    uint8_t status_pins(uint16_t, uint64_t) override { return floating; }
     const char* name() const override { return "no unit"; }
 };
 

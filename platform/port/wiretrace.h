@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "pc.h"
+#include "port/tap.h"
 
 namespace velkor::plat {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "pc.h"
-#include "port/portbackend.h"
 #include "presenter.h"
-#include "signals.h"
+#include "services/run.h"
+#include "services/statusline.h"
 #include "term/keydecode.h"
 #include "term/picture.h"
 #include "term/terminal.h"
@@ -36,12 +36,12 @@ constexpr int wait_slice_ms = 50;
 class TerminalPresenter : public Presenter {
 public:
     explicit TerminalPresenter(bool utf8) : utf8_(utf8) {}
-    ~TerminalPresenter() override { restore(); }
+    ~TerminalPresenter() override { finish(); }
 
     bool start(std::string& error);
     void present(const Pc& pc) override;
     void pump(Pc& pc, bool wait) override;
-    void restore() override;
+    void finish() override;
 
 private:
     void check_size();
@@ -57,9 +57,7 @@ private:
     SCREEN* screen_ = nullptr;
     KeyDecoder decoder_;
     // What was last drawn, to skip identical presents.
-    uint64_t text_gen_ = ~0ull, fb_gen_ = ~0ull;
-    bool was_graphics_ = false;
-    std::string last_status_;
+    ScreenWatch watch_;
     int lines_ = 0, cols_ = 0;
     // The text screen as last shown, left on the terminal when we end, as
     // the PC's screen stayed when the program ended.
@@ -84,7 +82,7 @@ bool TerminalPresenter::start(std::string& error) {
     return true;
 }
 
-void TerminalPresenter::restore() {
+void TerminalPresenter::finish() {
     if (!active_) return;
     active_ = false;
     endwin();
@@ -101,16 +99,14 @@ void TerminalPresenter::check_size() {
         resize_term(ws.ws_row, ws.ws_col);
         lines_ = ws.ws_row;
         cols_ = ws.ws_col;
-        text_gen_ = fb_gen_ = ~0ull;
+        watch_.forget();
         clear();
     }
 }
 
 void TerminalPresenter::draw_status(const Pc& pc, int row) {
     if (row >= lines_) return;
-    std::string s = " velkor | ";
-    s += pc.port ? pc.port->name() : "no port";
-    if (!pc.status.note.empty()) s += " | " + pc.status.note;
+    std::string s = " velkor | " + status_text(pc, " | ");
     s.resize(size_t(cols_), ' ');  // cut to the width, or padded to it
     attron(A_REVERSE);
     mvaddnstr(row, 0, s.c_str(), cols_);
@@ -175,22 +171,14 @@ void TerminalPresenter::draw_picture(const Pc& pc) {
 void TerminalPresenter::present(const Pc& pc) {
     if (!active_) return;
     check_size();
-    bool graphics = pc.fb.active();
-    std::string status = std::string(pc.port ? pc.port->name() : "") + pc.status.note;
-    bool same = graphics == was_graphics_ && status == last_status_ &&
-                (graphics ? pc.fb.generation() == fb_gen_ : pc.text.generation() == text_gen_);
-    if (same) return;
-    if (graphics != was_graphics_) clear();
-    if (graphics) {
+    if (!watch_.changed(pc)) return;
+    if (watch_.switched()) clear();
+    if (watch_.graphics()) {
         left_rows_.clear();
         draw_picture(pc);
     } else {
         draw_text(pc);
     }
-    was_graphics_ = graphics;
-    last_status_ = status;
-    text_gen_ = pc.text.generation();
-    fb_gen_ = pc.fb.generation();
     refresh();
 }
 
@@ -207,16 +195,11 @@ bool TerminalPresenter::read_bytes(int timeout_ms) {
 void TerminalPresenter::pump(Pc& pc, bool wait) {
     bool got = false;
     for (;;) {
-        poll_signal();
-        if (!read_bytes(wait && !got ? wait_slice_ms : 0)) {
-            // The terminal went away: end as a hang-up does.
-            pending_signal = SIGHUP;
-            poll_signal();
-        }
-        if (decoder_.incomplete() && !read_bytes(burst_ms)) {
-            pending_signal = SIGHUP;
-            poll_signal();
-        }
+        poll_stop();
+        // End of input: the terminal went away, so end as a hang-up does.
+        if (!read_bytes(wait && !got ? wait_slice_ms : 0)) request_stop(SIGHUP);
+        if (decoder_.incomplete() && !read_bytes(burst_ms)) request_stop(SIGHUP);
+        poll_stop();
         if (decoder_.incomplete()) decoder_.end_of_burst();
         while (decoder_.has_key()) {
             pc.keys.push(decoder_.take());

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "pc.h"
-#include "port/portbackend.h"
-#include "signals.h"
+#include "services/run.h"
 #include "window/keymap.h"
 #include "window/paint.h"
 #include "window/window.h"
@@ -112,9 +111,7 @@ void WindowPresenter::close() {
 }
 
 void WindowPresenter::set_title(const Pc& pc) {
-    std::string t = "velkor";
-    if (pc.port) t += std::string(" - ") + pc.port->name();
-    if (!pc.status.note.empty()) t += " - " + pc.status.note;
+    std::string t = "velkor - " + status_text(pc, " - ");
     if (t == title_) return;
     title_ = t;
     SDL_SetWindowTitle(window_, t.c_str());
@@ -123,15 +120,9 @@ void WindowPresenter::set_title(const Pc& pc) {
 void WindowPresenter::present(const Pc& pc) {
     if (!window_) return;
     set_title(pc);
-    const bool graphics = pc.fb.active();
-    const bool same = shown_ && graphics == shown_graphics_ &&
-                      (graphics ? pc.fb.generation() == fb_gen_ : pc.text.generation() == text_gen_);
-    if (!same) {
+    if (watch_.changed(pc)) {
         render_frame(pc, frame_);
         shown_ = true;
-        shown_graphics_ = graphics;
-        text_gen_ = pc.text.generation();
-        fb_gen_ = pc.fb.generation();
         // Fresh output shows the cursor at once, as typing does.
         cursor_on_ = true;
         blink_at_ms_ = SDL_GetTicks64() + blink_ms;
@@ -172,18 +163,17 @@ void WindowPresenter::refresh() {
     if (damaged_) repaint();
 }
 
-void WindowPresenter::closed(Pc& pc) {
+void WindowPresenter::closed() {
     // As F10 does: the orderly exit restores and flushes.
-    if (pc.on_exit) pc.on_exit(0);
-    std::exit(0);
+    end_run(0);
 }
 
-void WindowPresenter::handle(const SDL_Event& e, Pc& pc) {
+void WindowPresenter::handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: closed(pc);
+    case SDL_QUIT: closed();
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closed(pc);
+        case SDL_WINDOWEVENT_CLOSE: closed();
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -203,7 +193,7 @@ void WindowPresenter::handle(const SDL_Event& e, Pc& pc) {
             break;
         }
         if (k.sym == SDLK_c && (k.mod & KMOD_CTRL) && !(k.mod & KMOD_ALT)) {
-            pending_signal = SIGINT;  // as in the terminal: Ctrl+C ends the run
+            request_stop(SIGINT);  // as in the terminal: Ctrl+C ends the run
             break;
         }
         KeyPress p = map_key(k.sym, k.mod);
@@ -225,18 +215,18 @@ void WindowPresenter::handle(const SDL_Event& e, Pc& pc) {
     }
 }
 
-void WindowPresenter::drain(Pc& pc) {
+void WindowPresenter::drain() {
     SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e, pc);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
 }
 
 void WindowPresenter::pump(Pc& pc, bool wait) {
     if (!window_) return;
     for (;;) {
-        poll_signal();
-        drain(pc);
-        poll_signal();
+        poll_stop();
+        drain();
+        poll_stop();
         const bool got = !keys_.empty();
         while (!keys_.empty()) {
             pc.keys.push(keys_.front());
@@ -250,12 +240,12 @@ void WindowPresenter::pump(Pc& pc, bool wait) {
     }
 }
 
-void WindowPresenter::tick(Pc& pc) {
+void WindowPresenter::tick(Pc&) {
     if (!window_) return;
     uint64_t now = SDL_GetTicks64();
     if (now - last_tick_ms_ < tick_every_ms && last_tick_ms_ != 0) return;
     last_tick_ms_ = now;
-    drain(pc);
+    drain();
     refresh();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "presenter.h"
+#include "services/statusline.h"
 #include "window/frame.h"
 
 namespace velkor::plat {
@@ -28,16 +29,16 @@ public:
     void tick(Pc& pc) override;
     // The process is ending: it closes the window itself. Tearing SDL down
     // here would flush X requests whose errors Xlib answers with exit().
-    void restore() override { close_on_exit_ = false; }
+    void finish() override { close_on_exit_ = false; }
 
     SDL_Window* window() const { return window_; }
     bool fullscreen() const { return fullscreen_; }
 
 private:
     // Handles every event waiting; keys go to keys_, not yet to the PC.
-    void drain(Pc& pc);
-    void handle(const SDL_Event& e, Pc& pc);
-    [[noreturn]] void closed(Pc& pc);
+    void drain();
+    void handle(const SDL_Event& e);
+    [[noreturn]] void closed();
     // Redraws what is due: a blink of the cursor, an uncovered or resized window.
     void refresh();
     void repaint();
@@ -51,8 +52,7 @@ private:
 
     Frame frame_;
     bool shown_ = false;  // frame_ holds something presented
-    bool shown_graphics_ = false;
-    uint64_t text_gen_ = 0, fb_gen_ = 0;
+    ScreenWatch watch_;
     bool damaged_ = false;  // the surface needs frame_ again
     bool cursor_on_ = true;
     uint64_t blink_at_ms_ = 0;

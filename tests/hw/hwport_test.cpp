@@ -9,6 +9,7 @@
 
 #include "hw/fake1284.h"
 #include "port/hw/hwport.h"
+#include "port/lpt.h"
 
 namespace velkor::test {
 namespace {
@@ -48,7 +49,7 @@ protected:
 
     void make(bool raw_io = false) {
         testing::internal::CaptureStderr();
-        port = plat::make_hw_port(raw_io, error);
+        port = std::make_unique<plat::Lpt>(plat::make_hw_port(raw_io, error));
         said = testing::internal::GetCapturedStderr();
         ASSERT_NE(port, nullptr);
     }
@@ -59,7 +60,7 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
-    std::unique_ptr<plat::PortBackend> port;
+    std::unique_ptr<plat::Lpt> port;  // the PC's port, the real unit's side behind it
     std::string error;
     std::string said;
 };
@@ -92,7 +93,7 @@ TEST_P(Choice, ByBaseAddress) {
     if (c.claimed) {
         EXPECT_EQ(entries("data"), Log{data});
         EXPECT_EQ(entries("status"), Log{status});
-        EXPECT_EQ(s, 0xF8) << "0x78 from the lines, BUSY inverted";
+        EXPECT_EQ(s, 0xFF) << "0x78 from the lines, BUSY inverted, bits 0..2 high";
     } else {
         EXPECT_EQ(entries("data"), Log{}) << "nothing reaches a port not claimed";
         EXPECT_EQ(s, 0x7F) << "reads as an idle port";
@@ -139,7 +140,7 @@ TEST_F(Backend, OpensExclusivelyWhereThePortAllows) {
 
 struct StatusCase {
     int lines;   // ieee1284_read_status: IEEE 1284 sense
-    uint8_t pc;  // the PC's status register
+    uint8_t pc;  // the PC's status register: bits 0..2 have no pins and read 1
 };
 
 class Busy : public Backend, public testing::WithParamInterface<StatusCase> {};
@@ -152,12 +153,17 @@ TEST_P(Busy, IsInvertedAsThePcRegisterDeliversIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Status, Busy,
-                         testing::Values(StatusCase{0x00, 0x80},   // all low: BUSY reads 1
-                                         StatusCase{0x80, 0x00},   // BUSY high reads 0
-                                         StatusCase{0x78, 0xF8},   // idle lines, no answer
-                                         StatusCase{0x70, 0xF0},   // the unit answers: ERROR low
+                         testing::Values(StatusCase{0x00, 0x87},   // all low: BUSY reads 1
+                                         StatusCase{0x80, 0x07},   // BUSY high reads 0
+                                         StatusCase{0x78, 0xFF},   // idle lines, no answer
+                                         StatusCase{0x70, 0xF7},   // the unit answers: ERROR low
                                          StatusCase{0xF7, 0x77},   // every data pin high
-                                         StatusCase{0x08, 0x88}));  // every data pin low
+                                         StatusCase{0x08, 0x8F}),  // every data pin low
+                         [](const testing::TestParamInfo<StatusCase>& i) {
+                             char name[24];
+                             std::snprintf(name, sizeof name, "lines_%02x", unsigned(i.param.lines));
+                             return std::string(name);
+                         });
 
 TEST_F(Backend, EveryWriteReachesTheWireInOrder) {
     bus().ports = two_kernel;

@@ -43,7 +43,7 @@ protected:
 
     WorkDir dir;  // VELKOR.CFG: 278
     Harness h;
-    std::unique_ptr<plat::PortBackend> port;
+    std::unique_ptr<plat::PortDevice> port;
     std::string error;
 };
 

@@ -6,6 +6,7 @@
 
 #include "link.h"
 #include "pc.h"
+#include "port/tap.h"
 #include "port/sim/simunit.h"
 #include "support/harness.h"
 #include "support/workdir.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/pngread.h"
+#include "support/pngread.h"
 #include "scope_rig.h"
 
 namespace velkor::test {

@@ -11,9 +11,10 @@
 
 #include "link.h"
 #include "pc.h"
+#include "port/tap.h"
 #include "platform.h"
 #include "port/sim/simunit.h"
-#include "screens/screens.h"
+#include "screens.h"
 #include "settings.h"
 #include "support/harness.h"
 

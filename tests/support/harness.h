@@ -8,7 +8,7 @@
 
 #include "headless/headless.h"
 #include "pc.h"
-#include "port/portbackend.h"
+#include "port/lpt.h"
 #include "port/sim/simunit.h"
 
 namespace velkor::test {
@@ -28,7 +28,8 @@ public:
     plat::Pc pc;
     plat::HeadlessPresenter keys;
 
-    void plug(plat::PortBackend* port) { pc.port = port; }
+    // Plugs a device into the PC's port in place of the simulated unit.
+    void plug(plat::PortDevice* device) { lpt_.attach(*device); }
     // Runs velkor's entry until it exits (its status), waits for a key the
     // script does not have (-1), or runs past the presenter's time limit
     // without waiting at all (-2).
@@ -45,10 +46,8 @@ public:
 private:
     // The unit of a run with no --unit, until a test plugs another.
     plat::SimUnit sim_;
+    plat::Lpt lpt_{sim_};
 };
-
-// Puts every global of the program back to its value at load.
-void reset_program_state();
 
 template <typename F>
 int Harness::call(F&& f) {

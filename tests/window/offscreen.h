@@ -21,7 +21,7 @@ public:
         std::string error;
         ASSERT_TRUE(win.open(error)) << error;
     }
-    void TearDown() override { win.restore(); }
+    void TearDown() override { win.finish(); }
 
     // 0xRRGGBB of a surface pixel.
     uint32_t rgb(int x, int y) const {

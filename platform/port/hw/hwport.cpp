@@ -1,6 +1,6 @@
-// The port backend for the real unit: every write the link makes goes to the
-// data register, every read comes from the status register, in order, with
-// nothing cached or skipped.
+// The real unit's side of the port: every data write the link makes goes to
+// the port's data pins, every status read comes from its status pins, in
+// order, with nothing cached or skipped.
 #include "port/hw/hwport.h"
 
 #include <ieee1284.h>
@@ -18,7 +18,7 @@ using hw::PortList;
 // libieee1284 offers no ppdev device when none of /dev/parport* opens.
 const char* const no_ppdev_fix = "add your user to group lp and log in again, or load the ppdev module";
 
-class HwPort final : public PortBackend {
+class HwPort final : public PortDevice {
 public:
     explicit HwPort(bool raw_io) : raw_io_(raw_io), said_(startup_problem()) {
         name_ = said_.empty() ? "hw: port claimed at the first exchange" : said_;
@@ -32,18 +32,22 @@ public:
         if (!failure_.empty() && said_.empty()) std::fprintf(stderr, "velkor: %s\n", failure_.c_str());
     }
 
-    uint8_t read(uint16_t port, uint64_t) override {
-        select(uint16_t(port - 1));
-        if (!claim_) return NoUnit::idle_status;
+    // Which bases have a port only the claim can tell: every address the
+    // program names is tried, and a failed claim says why.
+    bool answers_at(uint16_t) const override { return true; }
+
+    uint8_t status_pins(uint16_t base, uint64_t) override {
+        select(base);
+        if (!claim_) return NoUnit::floating;
+        // libieee1284 gives the lines' levels, with the port's inversion of
+        // BUSY already taken out.
         int s = ieee1284_read_status(&claim_->port());
-        if (s < 0) return NoUnit::idle_status;
-        // libieee1284 gives the lines as IEEE 1284 names them; the program
-        // expects the PC's register, BUSY inverted.
-        return uint8_t(s ^ S1284_INVERTED);
+        if (s < 0) return NoUnit::floating;
+        return uint8_t(s) & pin::status;
     }
 
-    void write(uint16_t port, uint8_t value, uint64_t) override {
-        select(port);
+    void data_pins(uint16_t base, uint8_t value, uint64_t) override {
+        select(base);
         if (claim_) ieee1284_write_data(&claim_->port(), value);
     }
 
@@ -107,7 +111,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PortBackend> make_hw_port(bool raw_io, std::string& error) {
+std::unique_ptr<PortDevice> make_hw_port(bool raw_io, std::string& error) {
     auto port = std::make_unique<HwPort>(raw_io);
     error = port->said();
     if (!error.empty()) std::fprintf(stderr, "velkor: %s\n", error.c_str());

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "port/portbackend.h"
+#include "port/device.h"
 
 namespace velkor::plat {
 
@@ -15,7 +15,7 @@ namespace velkor::plat {
 // an idle port, so the program reports a unit not responding. When no port
 // can be used at all, error holds the one line that says why, and that line
 // is printed on stderr.
-std::unique_ptr<PortBackend> make_hw_port(bool raw_io, std::string& error);
+std::unique_ptr<PortDevice> make_hw_port(bool raw_io, std::string& error);
 
 // --list-ports: prints the ports found; returns the exit status.
 int list_ports(std::FILE* out);

@@ -5,7 +5,7 @@
 
 namespace velkor::plat {
 
-std::unique_ptr<PortBackend> make_sim_unit(const std::string& signal, const std::string& range,
+std::unique_ptr<PortDevice> make_sim_unit(const std::string& signal, const std::string& range,
                                            std::string& error) {
     auto s = parse_signal(signal, error);
     if (!s) return nullptr;

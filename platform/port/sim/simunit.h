@@ -1,14 +1,13 @@
 // A model of the acquisition unit on the far end of the cable, seen only
-// through the data lines it is given and the status lines it drives. An
-// explicit state per exchange, driven by the writes, by the status reads and by
-// the platform clock's time of each access; nothing else. It answers at
-// whatever port address the program uses.
+// through the data pins it is given and the status pins it drives. An
+// explicit state per exchange, driven by the data pins, by the status reads and
+// by the platform clock's time of each access; nothing else.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "port/portbackend.h"
+#include "port/device.h"
 #include "port/sim/waveform.h"
 
 namespace velkor::plat {
@@ -17,7 +16,7 @@ namespace velkor::plat {
 enum class RangeSwitch { V12, V6, V2_4 };
 double full_scale(RangeSwitch r);
 
-class SimUnit : public PortBackend {
+class SimUnit : public PortDevice {
 public:
     // Data lines as the unit reads them (written by the PC).
     static constexpr uint8_t D7_REQ_N = 0x80;  // request, active low
@@ -25,13 +24,12 @@ public:
     static constexpr uint8_t D4_CFGBIT = 0x10; // configuration bit, active high
     static constexpr uint8_t D3_LOWNIB = 0x08; // capture: 1 asks the low nibble, 0 the high
 
-    // Status lines as the port delivers them to the PC.
-    static constexpr uint8_t S_FLOAT = 0x07;     // bits 0..2: no pins, read 1
-    static constexpr uint8_t S3_HS_N = 0x08;     // ERROR, handshake: 0 = answering
-    static constexpr uint8_t S4_NIB0 = 0x10;     // SELECT: nibble bit 0 (range 0x10, ready)
-    static constexpr uint8_t S5_NIB1 = 0x20;     // PAPER END: nibble bit 1 (range 0x20)
-    static constexpr uint8_t S6_NIB3 = 0x40;     // ACK: nibble bit 3
-    static constexpr uint8_t S7_NIB2_N = 0x80;   // BUSY: nibble bit 2, inverted by the port
+    // Status pins as the unit drives them.
+    static constexpr uint8_t HS_N = pin::error;     // handshake: low = answering
+    static constexpr uint8_t NIB0 = pin::select;    // nibble bit 0 (range 0x10, ready)
+    static constexpr uint8_t NIB1 = pin::paperout;  // nibble bit 1 (range 0x20)
+    static constexpr uint8_t NIB2 = pin::busy;      // nibble bit 2
+    static constexpr uint8_t NIB3 = pin::ack;       // nibble bit 3
 
     // Attention pulses shorter than this open nothing.
     static constexpr uint64_t min_pulse_us = 90000;
@@ -67,7 +65,7 @@ public:
     explicit SimUnit(const SignalSpec& signal, RangeSwitch range = RangeSwitch::V2_4);
 
     // Back to the power-on state (signal, range and faults are kept).
-    void power_on();
+    void power_on() { s_ = Inner{}; }
 
     // The input and the range switch; both may change at any time.
     void set_signal(const SignalSpec& s) { signal_ = s; }
@@ -83,23 +81,59 @@ public:
     Faults faults;
 
     // What the unit holds.
-    State state() const { return state_; }
-    int config_word() const { return word_; }  // -1 until a whole word arrived
-    uint32_t sample_period_us() const { return period_us_; }
-    uint64_t words_received() const { return words_; }
-    uint64_t conversions() const { return conversions_; }
-    uint64_t armed_at_us() const { return armed_at_; }
-    int64_t samples_requested() const { return next_sample_; }  // in the capture under way
+    State state() const { return s_.state; }
+    int config_word() const { return s_.word; }  // -1 until a whole word arrived
+    uint32_t sample_period_us() const { return s_.period_us; }
+    uint64_t words_received() const { return s_.words; }
+    uint64_t conversions() const { return s_.conversions; }
+    uint64_t armed_at_us() const { return s_.armed_at; }
+    int64_t samples_requested() const { return s_.next_sample; }  // in the capture under way
     // The code the unit gives for sample n of a capture armed at armed_at_us().
     uint8_t capture_code(int64_t n) const;
 
-    uint8_t read(uint16_t port, uint64_t now_us) override;
-    void write(uint16_t port, uint8_t value, uint64_t now_us) override;
+    // It is cabled to every port the PC has: it answers wherever the program looks.
+    void data_pins(uint16_t base, uint8_t levels, uint64_t now_us) override;
+    uint8_t status_pins(uint16_t base, uint64_t now_us) override;
     const char* name() const override { return "simulated unit"; }
 
-private:
     enum class Phase { Rest, Requested, Released };
     static constexpr uint64_t never = UINT64_MAX;
+
+    // Everything the unit holds between accesses; power-on is a fresh one.
+    struct Inner {
+        State state = State::Idle;
+        State before_pulse = State::Idle;
+        uint8_t lines = 0xFF;  // data pins as last seen
+        uint8_t pulse_pattern = 0;
+        uint64_t pulse_start = 0;
+
+        // Handshake of the current cycle.
+        Phase phase = Phase::Rest;
+        uint64_t answer_at = never;  // when the line falls after a request
+        uint64_t release_at = 0;     // when it rises after a release
+        int64_t cycle = -1;          // index of the current request in the exchange
+        uint8_t nibble = 0;          // the unit's four data bits, bit 0 on SELECT
+
+        int word = -1;
+        uint16_t shift = 0;
+        int bits = 0;
+        uint64_t words = 0;
+        uint32_t period_us = power_on_period_us;
+
+        uint8_t held = 0;  // the conversion's sample
+        int nib_index = 0;
+        uint64_t conversions = 0;
+        uint64_t fed_conversions = 0;
+
+        uint64_t armed_at = 0;
+        int64_t next_sample = 0;
+        uint8_t sample = 0;
+
+        bool operator==(const Inner&) const = default;
+    };
+    const Inner& inner() const { return s_; }
+
+private:
 
     uint8_t code_at(uint64_t t_us, uint64_t index) const;
     void open_exchange(uint64_t now);
@@ -112,34 +146,7 @@ private:
     SignalSpec signal_;
     RangeSwitch range_ = RangeSwitch::V2_4;
     std::vector<uint8_t> feed_;
-
-    State state_ = State::Idle;
-    State before_pulse_ = State::Idle;
-    uint8_t lines_ = 0xFF;
-    uint8_t pulse_pattern_ = 0;
-    uint64_t pulse_start_ = 0;
-
-    // Handshake of the current cycle.
-    Phase phase_ = Phase::Rest;
-    uint64_t answer_at_ = never;   // when the line falls after a request
-    uint64_t release_at_ = 0;      // when it rises after a release
-    int64_t cycle_ = -1;           // index of the current request in the exchange
-    uint8_t nibble_ = 0;           // the unit's four data pins, bit 0 on SELECT
-
-    int word_ = -1;
-    uint16_t shift_ = 0;
-    int bits_ = 0;
-    uint64_t words_ = 0;
-    uint32_t period_us_ = power_on_period_us;
-
-    uint8_t held_ = 0;  // the conversion's sample
-    int nib_index_ = 0;
-    uint64_t conversions_ = 0;
-    uint64_t fed_conversions_ = 0;
-
-    uint64_t armed_at_ = 0;
-    int64_t next_sample_ = 0;
-    uint8_t sample_ = 0;
+    Inner s_;
 };
 
 }  // namespace velkor::plat

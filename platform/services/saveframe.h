@@ -12,9 +12,6 @@ namespace velkor::plat {
 // --save DIR at start: the directory must exist and be writable.
 bool check_save_dir(const std::string& dir, std::string& error);
 
-// The 640 x 200 pixels as a one-bit greyscale PNG: background black, lit white.
-bool write_png(const Framebuffer& fb, std::FILE* out, std::string& error);
-
 // What one saved frame's columns mean.
 struct FrameColumns {
     const uint8_t* codes;  // 640 A/D codes, column 0 first

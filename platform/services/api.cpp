@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/lineinput.h"
 #include "pc.h"
 #include "platform.h"
-#include "port/portbackend.h"
+#include "port/lpt.h"
+#include "port/tap.h"
 #include "presenter.h"
-#include "signals.h"
+#include "services/lineinput.h"
+#include "services/run.h"
 
 namespace velkor {
 namespace {
@@ -21,7 +22,7 @@ constexpr unsigned tick_every = 4096;
 unsigned accesses = 0;
 
 void port_tick() {
-    plat::poll_signal();
+    plat::poll_stop();
     if (++accesses % tick_every == 0) pc().presenter->tick(pc());
 }
 
@@ -97,15 +98,11 @@ int16_t bioskey(int16_t cmd) {
 void delay(uint16_t ms) {
     plat::Pc& p = pc();
     p.clock.delay_ms(ms);
-    plat::poll_signal();
+    plat::poll_stop();
     p.presenter->tick(p);
 }
 
-void exit(int16_t status) {
-    plat::Pc& p = pc();
-    if (p.on_exit) p.on_exit(status);
-    std::exit(status);
-}
+void exit(int16_t status) { plat::end_run(status); }
 
 uint8_t inportb(uint16_t port) {
     plat::Pc& p = pc();
@@ -153,7 +150,12 @@ void install(Pc* p) { installed = p; }
 
 void present() {
     Pc& p = pc();
-    p.presenter->present(p);
+    if (p.presenter) p.presenter->present(p);
+}
+
+bool can_show_graphics() {
+    Pc& p = pc();
+    return p.presenter && p.presenter->can_show_graphics();
 }
 
 }  // namespace velkor::plat

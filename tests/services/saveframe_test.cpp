@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/pngread.h"
-#include "graphics/save.h"
+#include "support/pngread.h"
+#include "services/png.h"
+#include "services/saveframe.h"
 
 namespace velkor::test {
 namespace {

@@ -6,7 +6,6 @@
 #include "graphics.h"
 #include "graphics/font8x8.h"
 #include "pc.h"
-#include "presenter.h"
 
 namespace velkor {
 namespace {
@@ -48,7 +47,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     if (!driver || !mode || *driver != cga_number) code = GRAPH_BADDRIVER;
     else if (!f.lib.registered) code = GRAPH_NODRIVER;
     else if (*mode != cga_mode) code = GRAPH_BADMODE;
-    else if (!pc().presenter || !pc().presenter->can_show_graphics()) code = GRAPH_NODISPLAY;
+    else if (!plat::can_show_graphics()) code = GRAPH_NODISPLAY;
     if (code != 0) {
         f.lib.result = code;
         if (driver) *driver = code;

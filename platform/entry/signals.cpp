@@ -1,13 +1,12 @@
 #include "signals.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "pc.h"
+#include "services/run.h"
 
 namespace velkor::plat {
-
-volatile std::sig_atomic_t pending_signal = 0;
 
 namespace {
 
@@ -15,7 +14,7 @@ int crash_fd = -1;
 termios saved{};
 bool have_saved = false;
 
-void on_stop_signal(int sig) { pending_signal = sig; }
+void on_stop_signal(int sig) { request_stop(sig); }
 
 void on_crash(int sig) {
     // Only async-signal-safe calls here.
@@ -41,13 +40,6 @@ void install_signal_handlers(int tty_fd) {
     sa.sa_handler = on_crash;
     sa.sa_flags = SA_RESETHAND;
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) sigaction(s, &sa, nullptr);
-}
-
-void take_signal() {
-    int sig = pending_signal;
-    pending_signal = 0;
-    Pc& p = pc();
-    if (p.on_exit) p.on_exit(128 + sig);
 }
 
 }  // namespace velkor::plat

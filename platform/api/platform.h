@@ -22,6 +22,14 @@ void delay(uint16_t ms);
 uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);
 
+// Writes text as the whole content of the file name, whole or not at all: a
+// failure or a crash never leaves it empty or half written. 0 when written,
+// REPLACE_NOOPEN when the file cannot be opened for writing (the old one, if
+// any, stays), REPLACE_NOWRITE when writing it failed (likewise).
+constexpr int16_t REPLACE_NOOPEN = -1;
+constexpr int16_t REPLACE_NOWRITE = -2;
+int16_t replacefile(const char* name, const char* text);
+
 // The platform clock in microseconds (wraps); lets the link bound its waits in
 // time rather than in reads.
 uint32_t clockus();

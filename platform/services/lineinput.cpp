@@ -1,4 +1,4 @@
-#include "console/lineinput.h"
+#include "services/lineinput.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 #include "keyboard/keywords.h"
 #include "pc.h"
-#include "presenter.h"
+#include "platform.h"
 
 namespace velkor::plat {
 namespace {
@@ -26,9 +26,7 @@ bool digit(std::string_view s, size_t i) {
 std::string read_line(Pc& pc) {
     std::string line;
     for (;;) {
-        present();
-        while (!pc.keys.has_word()) pc.presenter->pump(pc, true);
-        uint16_t w = pc.keys.take_word();
+        uint16_t w = uint16_t(bioskey(0));
         uint8_t ch = w & 0xff;
         if (w == key::Enter || ch == '\r') {
             pc.text.put('\n');

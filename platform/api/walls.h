@@ -1,0 +1,11 @@
+// Forced into every file of the program by the build: the program reaches the
+// world only through platform.h and graphics.h, never through a library the
+// platform uses. Any of these headers, included anyway, fails to compile.
+#pragma once
+
+#pragma GCC poison initscr newterm endwin wgetch                        // curses
+#pragma GCC poison SDL_Init SDL_CreateWindow SDL_PollEvent              // SDL
+#pragma GCC poison ieee1284_find_ports ieee1284_claim ieee1284_open     // libieee1284
+#pragma GCC poison png_create_write_struct png_create_read_struct       // libpng
+#pragma GCC poison zip_open zip_source_buffer                           // libzip
+#pragma GCC poison sf_open sf_readf_float                               // libsndfile

@@ -1,0 +1,45 @@
+#include "services/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc.h"
+
+namespace velkor::plat {
+namespace {
+
+volatile std::sig_atomic_t pending = 0;
+
+}  // namespace
+
+void end_run(int status) {
+    Pc& p = pc();
+    if (p.on_exit) p.on_exit(status);
+    std::exit(status);  // no one to hand it to
+}
+
+void request_stop(int sig) { pending = sig; }
+
+int stop_requested() { return pending; }
+
+void take_stop() {
+    int sig = pending;
+    pending = 0;
+    if (sig) end_run(128 + sig);
+}
+
+void report_lost(const std::string& line) {
+    Pc& p = pc();
+    for (const std::string& l : p.losses)
+        if (l == line) return;  // said once is enough
+    p.losses.push_back(line);
+    p.status.alert = line;
+    present();
+}
+
+int final_status(int status) {
+    Pc& p = pc();
+    return status == 0 && !p.losses.empty() ? 1 : status;
+}
+
+}  // namespace velkor::plat

@@ -1,0 +1,1 @@
+#include <ieee1284.h>

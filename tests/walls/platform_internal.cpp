@@ -1,0 +1,2 @@
+// A header of the PC itself, not of its API.
+#include "pc.h"
