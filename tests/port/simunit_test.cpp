@@ -63,7 +63,7 @@ TEST(SimUnit, IgnoresAShortPulseBeforeTheConfigurationBits) {
     EXPECT_EQ(unitfault, 1);  // nothing answered the bits
 }
 
-TEST(SimUnit, KeepsItsWordUntilPowerOn) {
+TEST(SimUnit, KeepsItsWordUntilPowerOnWhichMakesItAFreshUnit) {
     Harness h;
     SimUnit unit;
     h.plug(&unit);
@@ -72,10 +72,15 @@ TEST(SimUnit, KeepsItsWordUntilPowerOn) {
         configvelkor(207);
         getconfig();
         getad0();
+        armunit();
+        datain(data, 3, 5, -1, 1);
+        outportb(uint16_t(dataport), 0x7F);  // a request left hanging
     });
     EXPECT_EQ(unit.sample_period_us(), 60u);
     EXPECT_EQ(unit.words_received(), 1u);
+    EXPECT_NE(unit.inner(), SimUnit{}.inner());
     unit.power_on();
+    EXPECT_EQ(unit.inner(), SimUnit{}.inner()) << "every field back to its power-on value";
     EXPECT_EQ(unit.config_word(), -1);
     EXPECT_EQ(unit.sample_period_us(), 100u);
 }
@@ -96,7 +101,7 @@ TEST(SimUnit, StatusBitsZeroToTwoReadOne) {
     EXPECT_TRUE(all);
 }
 
-TEST(SimUnit, AnswersAtWhicheverPortThePairNames) {
+TEST(SimUnit, AnswersOnLpt1AsOnLpt2) {
     Harness h;
     SimUnit unit;
     h.plug(&unit);
