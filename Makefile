@@ -21,7 +21,7 @@ build: deps
 
 # Ctrl+C ends velkor with status 130: that is a normal way out, not an error.
 run: build
-	@./$(BUILD)/velkor $(ARGS); status=$$?; [ $$status -eq 130 ] || exit $$status
+	@bash scripts/run.sh ./$(BUILD)/velkor $(ARGS)
 
 build-tests: deps-test
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON $(CMAKE_ARGS) >/dev/null
