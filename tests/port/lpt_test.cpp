@@ -44,7 +44,7 @@ TEST_P(StatusRegister, InvertsBusyAndReadsTheBitsWithoutPinsAsOne) {
     Lpt port(dev);
     dev.levels = GetParam().pins;
     EXPECT_EQ(port.read(0x379, 0), GetParam().reg);
-    EXPECT_EQ(dev.asked, std::vector<uint16_t>{0x278});
+    EXPECT_EQ(dev.asked, std::vector<uint16_t>{0x378});
     EXPECT_EQ(Lpt::status_pins(GetParam().reg), GetParam().pins & 0xF8) << "and back";
 }
 
