@@ -48,6 +48,7 @@ TEST(Snapshot, HoldsEveryGlobalTheProgramDefines) {
         // Upper case: external. Scratch buffers in unnamed namespaces are
         // written before every use and need no snapshot.
         if (type != 'B' && type != 'D') continue;
+        if (std::string(name).starts_with("__")) continue;  // the sanitizer's own markers
         ++seen;
         EXPECT_TRUE(have.count(name)) << name << " is not in the snapshot";
     }
