@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "e2e/tmux.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -75,7 +76,8 @@ TEST_P(EndToEndSignals, RestoreTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSignals,
                          testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
-                                         SignalCase{SIGHUP, 129}));
+                                         SignalCase{SIGHUP, 129}),
+                         [](const auto& i) { return signal_name(i.param.sig); });
 
 // A crash, or Ctrl+\, still dies by its signal, but gives the terminal back
 // as it was before the program started.
@@ -89,7 +91,8 @@ TEST_P(EndToEndCrash, RestoresTheTerminalAndDiesByTheSignal) {
     EXPECT_TRUE(t.stty_unchanged());
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndCrash, testing::Values(SIGSEGV, SIGABRT, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndCrash, testing::Values(SIGSEGV, SIGABRT, SIGQUIT),
+                         [](const auto& i) { return signal_name(i.param); });
 
 TEST(EndToEnd, CtrlCFromTheKeyboard) {
     Tmux t("");

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/names.h"
+
 namespace velkor::test {
 namespace {
 
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"--display=tv", "velkor: bad value for --display: tv (terminal or window)"},
                     BadCase{"--range 5", "velkor: bad value for --range: 5 (12, 6 or 2.4)"},
                     BadCase{"--save", "velkor: option --save needs a value"},
-                    BadCase{"--help=yes", "velkor: option --help takes no value"}));
+                    BadCase{"--help=yes", "velkor: option --help takes no value"}),
+    [](const auto& i) { return case_name(i.param.args); });
 
 TEST(Options, NotATerminalIsOneLineAndStatusTwo) {
     Result r = velkor("--unit none");

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "graphics/framebuffer.h"
+#include "support/names.h"
 #include "term/braille.h"
 
 namespace velkor::plat {
@@ -85,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(Braille, BrailleShrink,
                          testing::Values(std::make_tuple(80, 24), std::make_tuple(80, 25),
                                          std::make_tuple(132, 43), std::make_tuple(213, 37),
                                          std::make_tuple(319, 49), std::make_tuple(1, 1),
-                                         std::make_tuple(320, 50)));
+                                         std::make_tuple(320, 50)),
+                         [](const auto& i) {
+                             return std::to_string(std::get<0>(i.param)) + "x" + std::to_string(std::get<1>(i.param));
+                         });
 
 TEST(Braille, TextsShowAsCharactersCentredOnTheirPlace) {
     Framebuffer fb;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rig.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -164,7 +165,8 @@ TEST_P(FirstWait, IsBoundedBy32766Reads) {
 // Each access costs 1 us: an answer due 32,766 us after the request shows on the
 // 32,766th read.
 INSTANTIATE_TEST_SUITE_P(Link, FirstWait,
-                         testing::Values(BoundCase{32766, 1}, BoundCase{32767, DATAIN_UNDERRUN}));
+                         testing::Values(BoundCase{32766, 1}, BoundCase{32767, DATAIN_UNDERRUN}),
+                         [](const auto& i) { return "answer_after_" + std::to_string(i.param.answer_delay_us) + "us"; });
 
 TEST(Capture, UnitFallingSilentMidCaptureIsAnUnderrun) {
     Rig r;

@@ -6,6 +6,7 @@
 #include "keyboard/keywords.h"
 #include "rig.h"
 #include "settings.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -47,7 +48,8 @@ TEST_P(ConfigTransfer, SendsTheLowByteLsbFirst) {
 INSTANTIATE_TEST_SUITE_P(Link, ConfigTransfer,
                          testing::Values(ConfigCase{167, "11100101", 167},
                                          ConfigCase{0, "00000000", 0},
-                                         ConfigCase{300, "00110100", 44}));
+                                         ConfigCase{300, "00110100", 44}),
+                         [](const auto& i) { return "count_" + case_name(std::to_string(i.param.count)); });
 
 TEST(ConfigTransfer, MenuPeriodSixtySendsTwoHundredSeven) {
     WorkDir dir;  // a VELKOR.CFG for LPT2: the menu starts without the missing-file message
@@ -89,7 +91,8 @@ TEST_P(RangeQuery, ReadsTheSwitchOneMillisecondAfterThePulse) {
 INSTANTIATE_TEST_SUITE_P(Link, RangeQuery,
                          testing::Values(RangeCase{RangeSwitch::V12, 0x30, 12.0f},
                                          RangeCase{RangeSwitch::V6, 0x10, 6.0f},
-                                         RangeCase{RangeSwitch::V2_4, 0x00, 2.4f}));
+                                         RangeCase{RangeSwitch::V2_4, 0x00, 2.4f}),
+                         [](const auto& i) { return "range_" + number_name(plat::full_scale(i.param.position)); });
 
 TEST(RangeQuery, FollowsTheSwitchWhenItMoves) {
     Rig r;
@@ -148,7 +151,8 @@ TEST_P(Conversion, AssemblesTheByteFromTheReadsAfterTheAnswers) {
 INSTANTIATE_TEST_SUITE_P(Link, Conversion,
                          testing::Values(ConvCase{0x7F, 0x7, 0x3}, ConvCase{0xFF, 0x7, 0x7},
                                          ConvCase{0x00, 0x8, 0x8}, ConvCase{0x80, 0x8, 0xC},
-                                         ConvCase{0x5A, 0xE, 0x1}));
+                                         ConvCase{0x5A, 0xE, 0x1}),
+                         [](const auto& i) { return "code_" + hex_digits(i.param.code); });
 
 struct VoltCase {
     RangeSwitch position;
@@ -173,7 +177,11 @@ TEST_P(ConversionOfSignal, GivesTheCodeOfTheInputOnItsRange) {
 INSTANTIATE_TEST_SUITE_P(Link, ConversionOfSignal,
                          testing::Values(VoltCase{RangeSwitch::V2_4, 0.6, 159}, VoltCase{RangeSwitch::V6, 3.0, 191},
                                          VoltCase{RangeSwitch::V12, -6.0, 63}, VoltCase{RangeSwitch::V2_4, 5.0, 255},
-                                         VoltCase{RangeSwitch::V2_4, -5.0, 0}, VoltCase{RangeSwitch::V12, 0.0, 127}));
+                                         VoltCase{RangeSwitch::V2_4, -5.0, 0}, VoltCase{RangeSwitch::V12, 0.0, 127}),
+                         [](const auto& i) {
+                             return "range_" + number_name(plat::full_scale(i.param.position)) + "_volts_" +
+                                    number_name(i.param.volts);
+                         });
 
 }  // namespace
 }  // namespace velkor::test

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "link.h"
+#include "support/names.h"
 
 namespace velkor {
 namespace {
@@ -23,7 +24,8 @@ TEST_P(TellingEntry, HasItsValue) {
 INSTANTIATE_TEST_SUITE_P(Lookup, TellingEntry,
                          testing::Values(Entry{0x00, 0x44}, Entry{0x88, 0x00}, Entry{0x37, 0x7F},
                                          Entry{0xC8, 0x80}, Entry{0x77, 0xFF}, Entry{0xFF, 0xBB},
-                                         Entry{0x10, 0x54}, Entry{0x30, 0x74}));
+                                         Entry{0x10, 0x54}, Entry{0x30, 0x74}),
+                         [](const auto& i) { return "index_" + test::hex_digits(unsigned(i.param.index)); });
 
 TEST(Lookup, EachNibbleFollowsTheSixteenEntryRule) {
     constexpr std::array<int, 16> rule = {4, 5, 6, 7, 0xC, 0xD, 0xE, 0xF, 0, 1, 2, 3, 8, 9, 0xA, 0xB};

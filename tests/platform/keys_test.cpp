@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Seq{"LinuxF1", "\x1b[[A", 0x3B00}, Seq{"VtF1", "\x1b[11~", 0x3B00},
                     Seq{"Esc", "\x1b", 0x011B}, Seq{"Enter", "\r", 0x1C0D}, Seq{"EnterLf", "\n", 0x1C0D},
                     Seq{"Backspace", "\x7f", 0x0E08}, Seq{"Tab", "\t", 0x0F09}, Seq{"a", "a", 0x1E61},
-                    Seq{"A", "A", 0x1E41}, Seq{"1", "1", 0x0231}, Seq{"2", "2", 0x0332},
+                    Seq{"A", "A", 0x1E41}, Seq{"digit1", "1", 0x0231}, Seq{"digit2", "2", 0x0332},
                     Seq{"minus", "-", 0x0C2D}, Seq{"dot", ".", 0x342E}, Seq{"space", " ", 0x3920},
                     Seq{"Up", "\x1b[A", 0x4800}, Seq{"LeftSs3", "\x1bOD", 0x4B00},
                     Seq{"Home", "\x1b[H", 0x4700}, Seq{"Del", "\x1b[3~", 0x5300},

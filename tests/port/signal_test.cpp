@@ -7,6 +7,7 @@
 #include "port/sim/signalparse.h"
 #include "port/sim/simfactory.h"
 #include "port/sim/waveform.h"
+#include "support/names.h"
 
 namespace velkor::plat {
 namespace {
@@ -25,7 +26,11 @@ INSTANTIATE_TEST_SUITE_P(Sim, AdCode,
                          testing::Values(CodeCase{0.0, 2.4, 127}, CodeCase{2.4, 2.4, 255}, CodeCase{-2.4, 2.4, 0},
                                          CodeCase{1.2, 2.4, 191}, CodeCase{-1.2, 2.4, 63}, CodeCase{6.0, 12.0, 191},
                                          CodeCase{0.0093, 2.4, 127}, CodeCase{0.0095, 2.4, 128},
-                                         CodeCase{50.0, 6.0, 255}, CodeCase{-50.0, 6.0, 0}));
+                                         CodeCase{50.0, 6.0, 255}, CodeCase{-50.0, 6.0, 0}),
+                         [](const auto& i) {
+                             return "volts_" + test::number_name(i.param.volts) + "_scale_" +
+                                    test::number_name(i.param.scale);
+                         });
 
 struct WaveCase {
     Wave kind;
@@ -51,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                     WaveCase{Wave::Triangle, 0.0, -1.5}, WaveCase{Wave::Triangle, 0.25, 0.5},
                     WaveCase{Wave::Triangle, 0.5, 2.5}, WaveCase{Wave::Triangle, 0.75, 0.5},
                     WaveCase{Wave::Sawtooth, 0.0, -1.5}, WaveCase{Wave::Sawtooth, 0.5, 0.5},
-                    WaveCase{Wave::Sawtooth, 1.25, -0.5}, WaveCase{Wave::Dc, 0.3, 0.5}));
+                    WaveCase{Wave::Sawtooth, 1.25, -0.5}, WaveCase{Wave::Dc, 0.3, 0.5}),
+    ([](const auto& i) {  // in parentheses: the macro splits at the list's commas
+        const char* kinds[] = {"sine", "square", "triangle", "sawtooth", "dc", "noise"};
+        return kinds[int(i.param.kind)] + ("_at_" + test::number_name(i.param.phase));
+    }));
 
 TEST(Noise, StaysRepeatableWithItsLevel) {
     SignalSpec s;
@@ -139,7 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"sine,amp=-1", "", "bad --signal number for amp: '-1'"},
         BadCase{"sine,noise=", "", "bad --signal number for noise: ''"},
         BadCase{"sine,freq=inf", "", "bad --signal number for freq: 'inf'"},
-        BadCase{"", "5", "bad value for --range: 5 (12, 6 or 2.4)"}));
+        BadCase{"", "5", "bad value for --range: 5 (12, 6 or 2.4)"}),
+    [](const auto& i) {
+        std::string name = *i.param.signal ? "signal_" + test::case_name(i.param.signal) : "";
+        if (*i.param.range) name += (name.empty() ? "range_" : "_range_") + test::case_name(i.param.range);
+        return name;
+    });
 
 TEST(BadOption, TheProgramSaysItAndExitsTwo) {
     std::string cmd = std::string(VELKOR_BINARY) + " --unit sim --signal sine,amp=x 2>&1 </dev/null";

@@ -7,6 +7,7 @@
 #include "port/sim/simunit.h"
 #include "settings.h"
 #include "support/harness.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -39,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(Port, AttentionPulse,
                                          PulseCase{0xD0, 50, State::Idle}, PulseCase{0xD0, 1, State::Idle},
                                          PulseCase{0xC0, 100, State::Conversion}, PulseCase{0xC0, 10, State::Idle},
                                          PulseCase{0xDF, 100, State::Armed}, PulseCase{0xDF, 20, State::Idle},
-                                         PulseCase{0xC5, 100, State::Idle}));
+                                         PulseCase{0xC5, 100, State::Idle}),
+                         [](const auto& i) {
+                             return "pattern_" + hex_digits(i.param.pattern) + "_for_" + std::to_string(i.param.ms) + "ms";
+                         });
 
 TEST(SimUnit, IgnoresAShortPulseBeforeTheConfigurationBits) {
     Harness h;

@@ -4,6 +4,7 @@
 
 #include "keyboard/keywords.h"
 #include "scope_rig.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -48,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Reading{RangeSwitch::V2_4, 0, "Range  2.40  A/D reading 00  Voltage  -2.38"},
                     Reading{RangeSwitch::V2_4, 127, "Range  2.40  A/D reading 7f  Voltage   0.00"},
                     Reading{RangeSwitch::V2_4, 255, "Range  2.40  A/D reading ff  Voltage   2.40"},
-                    Reading{RangeSwitch::V2_4, 10, "Range  2.40  A/D reading 0a  Voltage  -2.19"}));
+                    Reading{RangeSwitch::V2_4, 10, "Range  2.40  A/D reading 0a  Voltage  -2.19"}),
+    [](const auto& i) {
+        return "range_" + number_name(plat::full_scale(i.param.range)) + "_code_" + hex_digits(i.param.code);
+    });
 
 TEST(Dvm, TypedAheadKeysGoOneAPassUntilEsc) {
     ScreenRig r;

@@ -6,6 +6,7 @@
 #include "keyboard/keywords.h"
 #include "settings.h"
 #include "support/harness.h"
+#include "support/names.h"
 #include "support/workdir.h"
 
 namespace velkor::test {
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     f6("59", "100 uS  Frequency 10.00 KHz"), f6("268", "100 uS  Frequency 10.00 KHz"),
                     f6("0", "100 uS  Frequency 10.00 KHz"), f6("-5", "100 uS  Frequency 10.00 KHz"),
                     f6("99999", "100 uS  Frequency 10.00 KHz"), f6("65596", "100 uS  Frequency 10.00 KHz"),
-                    f6("text", "100 uS  Frequency 10.00 KHz")));
+                    f6("text", "100 uS  Frequency 10.00 KHz")),
+    [](const auto& i) { return (i.param.key == key::F3 ? "f3_" : "f6_") + case_name(i.param.typed); });
 
 // F6 always ends by sending the word for the period then in force.
 struct WordCase {
@@ -153,7 +155,8 @@ TEST_P(PeriodWord, EveryEntrySendsOneWord) {
 INSTANTIATE_TEST_SUITE_P(Menu, PeriodWord,
                          testing::Values(WordCase{"60", 207}, WordCase{"267", 0}, WordCase{"59", 167},
                                          WordCase{"268", 167}, WordCase{"0", 167}, WordCase{"-5", 167},
-                                         WordCase{"text", 167}));
+                                         WordCase{"text", 167}),
+                         [](const auto& i) { return "period_" + case_name(i.param.typed); });
 
 TEST_F(MenuTest, TextAtThePeriodPromptResendsThePeriodInForce) {
     Harness h;

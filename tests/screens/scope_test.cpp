@@ -9,6 +9,7 @@
 #include "graphics/font8x8.h"
 #include "keyboard/keywords.h"
 #include "scope_rig.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -221,7 +222,8 @@ TEST_P(ScopeNorm, EdgeStandsStillAtItsColumn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scope, ScopeNorm, testing::Values(0, 4, 7));
+INSTANTIATE_TEST_SUITE_P(Scope, ScopeNorm, testing::Values(0, 4, 7),
+                         [](const auto& i) { return "trigpos_" + std::to_string(i.param); });
 
 TEST(Scope, RangeSwitchRedrawsLineTwoAndKeepsTheThreshold) {
     ScreenRig r;

@@ -6,6 +6,7 @@
 #include "keyboard/keywords.h"
 #include "platform.h"
 #include "support/harness.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Console, ScanFloat,
                                          FloatCase{".5", true, 0.5f}, FloatCase{"2e", true, 2.0f},
                                          FloatCase{"1e999", true, INFINITY}, FloatCase{"nan", false, 0},
                                          FloatCase{"inf", false, 0}, FloatCase{"-", false, 0},
-                                         FloatCase{"0x10", true, 0.0f}, FloatCase{"abc", false, 0}));
+                                         FloatCase{"0x10", true, 0.0f}, FloatCase{"abc", false, 0}),
+                         [](const auto& i) { return "text_" + case_name(i.param.typed); });
 
 TEST(Scanf, LongJunkAndNonAsciiStayOnOneLineAndConvertNothing) {
     Harness h;
@@ -108,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Console, ScanInt,
                          testing::Values(IntCase{"32767", 32767}, IntCase{"32768", 32767},
                                          IntCase{"99999999999999999999", 32767}, IntCase{"-32768", -32768},
                                          IntCase{"-40000", -32768}, IntCase{"+12abc", 12},
-                                         IntCase{"12.9", 12}));
+                                         IntCase{"12.9", 12}),
+                         [](const auto& i) { return "text_" + case_name(i.param.typed); });
 
 // A presenter that keeps what the screen held each time it was shown.
 class Snapshots : public plat::HeadlessPresenter {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/names.h"
 #include "support/pngread.h"
 #include "services/png.h"
 #include "services/saveframe.h"
@@ -77,7 +78,11 @@ TEST_P(SaveCsv, OneRowPerColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Save, SaveCsv,
                          testing::Values(CsvCase{0, 100, 2.4f}, CsvCase{319, 60, 12.0f},
-                                         CsvCase{-1, 267, 6.0f}, CsvCase{559, 100, 2.4f}));
+                                         CsvCase{-1, 267, 6.0f}, CsvCase{559, 100, 2.4f}),
+                         [](const auto& i) {
+                             return "trigcol_" + number_name(i.param.trigcol) + "_period_" + number_name(i.param.period) +
+                                    "_fullscale_" + number_name(i.param.fullscale);
+                         });
 
 TEST(SaveFrame, NumbersCountUpAndNeverOverwrite) {
     TempDir d;

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "support/names.h"
 #include "window/paint.h"
 
 namespace velkor::plat {
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LayoutTest,
                                            LayoutCase{1920, 1080, {2, 320, 140}},  // full HD: height limits
                                            LayoutCase{2560, 1440, {3, 320, 120}},
                                            LayoutCase{3000, 400, {1, 1180, 0}},    // wide and flat
-                                           LayoutCase{600, 300, {1, 0, 0}}));      // smaller than the frame
+                                           LayoutCase{600, 300, {1, 0, 0}}),       // smaller than the frame
+                         [](const auto& i) { return std::to_string(i.param.w) + "x" + std::to_string(i.param.h); });
 
 class PaintTest : public ::testing::TestWithParam<std::pair<int, int>> {};
 
@@ -80,7 +82,8 @@ TEST_P(PaintTest, EverySurfacePixelComesFromItsFramePixel) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PaintTest,
                          ::testing::Values(std::pair{640, 400}, std::pair{1279, 799}, std::pair{1920, 1080},
-                                           std::pair{2000, 1300}, std::pair{600, 300}, std::pair{641, 401}));
+                                           std::pair{2000, 1300}, std::pair{600, 300}, std::pair{641, 401}),
+                         [](const auto& i) { return std::to_string(i.param.first) + "x" + std::to_string(i.param.second); });
 
 TEST(PaintCursor, LastTwoLinesOfItsCellWhileOnAndInTextOnly) {
     Frame f;  // all dark

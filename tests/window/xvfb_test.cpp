@@ -10,6 +10,7 @@
 #include "keyboard/keywords.h"
 #include "port/sim/simfactory.h"
 #include "support/harness.h"
+#include "support/names.h"
 #include "support/workdir.h"
 #include "workdir.h"
 #include "xserver.h"
@@ -162,7 +163,8 @@ TEST_P(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutDisplay,
                          testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"DISPLAY=:64999"}));
+                                         std::vector<std::string>{"DISPLAY=:64999"}),
+                         [](const auto& i) { return i.param.empty() ? std::string("display_unset") : case_name(i.param[0]); });
 
 }  // namespace
 }  // namespace velkor::test
