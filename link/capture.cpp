@@ -23,6 +23,7 @@ int16_t datain(uint8_t* buf, int16_t pre, int16_t post, int16_t trig, int16_t sl
     int16_t result = busy;
     int16_t keyin = 0;   // search samples since the last look at the keyboard
     int16_t waited = 0;  // search samples, counted up to DATAIN_NOTEAFTER
+    int16_t taken = 0;   // a sample of this pass has come
 
     if (trig == -1) triggered = 1;
     if (post != 0 && unitfault) return DATAIN_NOUNIT;
@@ -37,7 +38,15 @@ int16_t datain(uint8_t* buf, int16_t pre, int16_t post, int16_t trig, int16_t sl
             if (++timeout >= 32766) break;
         }
         if (s & 0x08) {
-            result = DATAIN_UNDERRUN;  // the lines stay at 0x7F
+            // Not one sample of this pass came: nothing is plugged in to be
+            // too slow. A unit that stops after answering is an underrun.
+            if (!taken) {
+                outportb(dp, 0xFF);
+                unitfault = 1;
+                result = DATAIN_NOUNIT;
+            } else {
+                result = DATAIN_UNDERRUN;  // the lines stay at 0x7F
+            }
             break;
         }
         low = s >> 4;
@@ -56,6 +65,7 @@ int16_t datain(uint8_t* buf, int16_t pre, int16_t post, int16_t trig, int16_t sl
         sample = lookup[(s & 0xF0) | low];
         buf[i] = uint8_t(sample);
         i = (i + 1) & 0x3FF;
+        taken = 1;
         if (pre != 0) {
             pre--;
         } else if (triggered) {

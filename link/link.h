@@ -38,8 +38,11 @@ extern uint8_t data[1024];
 void armunit();
 
 // datain results besides a ring index 0..1023:
-constexpr int16_t DATAIN_UNDERRUN = -1;  // no answer within the first wait's bound
-constexpr int16_t DATAIN_NOUNIT = -2;    // a later wait met its bound (unitfault is set)
+// No answer within a sample's first wait, after the pass took at least one.
+constexpr int16_t DATAIN_UNDERRUN = -1;
+// A later wait met its bound, or the pass's first sample never answered
+// (unitfault is set, the lines are released).
+constexpr int16_t DATAIN_NOUNIT = -2;
 constexpr int16_t DATAIN_KEY = -3;       // a key ended a trigger search that never fired
 // A trigger search looks at the keyboard every DATAIN_KEYEVERY samples, and
 // shows "waiting for trigger" once it has run DATAIN_NOTEAFTER samples.

@@ -17,7 +17,12 @@ struct Miss {
     std::function<int16_t()> op;
     int16_t result;  // what op gives back on the miss
     bool fault_flag; // unitfault set
+    // How long the miss takes at least: a wait's time bound, or for a capture's
+    // first sample the arm pulse and 32,766 reads.
+    uint64_t least_us = WAITBOUND_US;
 };
+
+constexpr uint64_t pulse_and_reads_us = 100000 + 32766;
 
 int16_t capture() {
     armunit();
@@ -36,7 +41,7 @@ TEST_P(BoundedWait, EndsAndReleasesTheLines) {
     // The pulse, at most a few waits and the 32,766-read bound: nowhere near a hang.
     EXPECT_LT(r.now(), 5u * WAITBOUND_US);
     if (GetParam().fault_flag) {
-        EXPECT_GE(r.now(), WAITBOUND_US);
+        EXPECT_GE(r.now(), GetParam().least_us);
         EXPECT_TRUE(r.rec.last_write()->value & 0x80) << "request line left low";
     }
 }
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
              },
              getad0, 0, true},
         Miss{"arm_ready", [](auto& f) { f.never_ready = true; }, capture, DATAIN_NOUNIT, true},
-        Miss{"capture_first_answer", [](auto& f) { f.stuck = Stuck::High; }, capture, DATAIN_UNDERRUN, false},
+        Miss{"capture_first_answer", [](auto& f) { f.stuck = Stuck::High; }, capture, DATAIN_NOUNIT, true,
+             pulse_and_reads_us},
         Miss{"capture_low_rest", [](auto& f) { f.stuck = Stuck::Low; }, capture, DATAIN_NOUNIT, true},
         Miss{"capture_high_answer",
              [](auto& f) {
@@ -70,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                  f.stuck_from_cycle = 1;
              },
              capture, DATAIN_NOUNIT, true},
-        Miss{"capture_unplugged", [](auto& f) { f.unplugged = true; }, capture, DATAIN_UNDERRUN, false}),
+        Miss{"capture_unplugged", [](auto& f) { f.unplugged = true; }, capture, DATAIN_NOUNIT, true,
+             pulse_and_reads_us},
+        Miss{"capture_silent_after_samples", [](auto& f) { f.no_answer_from_sample = 300; }, capture,
+             DATAIN_UNDERRUN, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoundedWait, AfterAFailedArmTheCaptureTouchesNoPort) {
@@ -104,7 +113,7 @@ TEST(BoundedWait, NoUnitNeverHangsTheLink) {
         capture_result = capture();
     });
     EXPECT_EQ(rangevolts(range), 12.0f);  // floating lines read as the 12 V code
-    EXPECT_EQ(capture_result, DATAIN_UNDERRUN);
+    EXPECT_EQ(capture_result, DATAIN_NOUNIT);  // not one sample came: no unit, not an underrun
     EXPECT_LT(h.pc.clock.now(), 10u * WAITBOUND_US);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "rig.h"
@@ -133,40 +134,73 @@ TEST(Capture, LongSearchWrapsThePastSlot1023) {
 }
 
 struct BoundCase {
-    uint32_t answer_delay_us;
+    const char* name;
+    int sample;                // the sample whose answers come late: 0 or 1
+    uint32_t answer_delay_us;  // from that sample on
     int16_t result;
+};
+
+// Slows the unit's answers once the writes before sample `from` have gone out
+// (the arm pulse, then four writes a sample).
+class SlowFrom : public Recorder {
+public:
+    SlowFrom(plat::SimUnit& unit, int from, uint32_t delay) : unit_(unit), writes_(2 + 4 * from), delay_(delay) {
+        if (writes_ == 2) unit_.faults.answer_delay_us = delay_;  // the arm pulse is no sample
+    }
+    void write(uint16_t port, uint8_t value, uint64_t t) override {
+        Recorder::write(port, value, t);
+        if (++seen_ == writes_) unit_.faults.answer_delay_us = delay_;
+    }
+
+private:
+    plat::SimUnit& unit_;
+    int writes_, seen_ = 0;
+    uint32_t delay_;
 };
 
 class FirstWait : public testing::TestWithParam<BoundCase> {};
 
 TEST_P(FirstWait, IsBoundedBy32766Reads) {
+    const BoundCase& c = GetParam();
     Rig r;
+    SlowFrom tap(r.unit, c.sample, c.answer_delay_us);
+    r.h.pc.tap = &tap;
     int16_t got = -9;
-    size_t first = 0;
     r.h.call([&] {
         armunit();
-        r.unit.faults.answer_delay_us = GetParam().answer_delay_us;
-        first = r.rec.log.size();
-        got = datain(data, 0, 1, -1, 1);
+        got = datain(data, 0, 2, -1, 1);
     });
-    EXPECT_EQ(got, GetParam().result);
-    const auto& log = r.rec.log;
-    ASSERT_EQ(log[first].value, 0x7F);
+    EXPECT_EQ(got, c.result);
+    // The reads after that sample's request, up to the next write.
+    const auto& log = tap.log;
+    size_t request = 0;
+    for (int seen = -1; request < log.size(); ++request)
+        if (log[request].write && log[request].value == 0x7F && ++seen == c.sample) break;
+    ASSERT_LT(request, log.size());
     size_t reads = 0;
-    for (size_t k = first + 1; k < log.size() && !log[k].write; ++k) ++reads;
+    for (size_t k = request + 1; k < log.size() && !log[k].write; ++k) ++reads;
     EXPECT_EQ(reads, 32766u);
     if (got == DATAIN_UNDERRUN) {
-        EXPECT_EQ(r.rec.last_write()->value, 0x7F);
-        EXPECT_EQ(log.size(), first + 1 + 32766);
+        EXPECT_EQ(tap.last_write()->value, 0x7F) << "the request stays";
+        EXPECT_EQ(log.size(), request + 1 + 32766);
         EXPECT_EQ(unitfault, 0);
+    }
+    if (got == DATAIN_NOUNIT) {
+        EXPECT_EQ(tap.last_write()->value, 0xFF) << "released";
+        EXPECT_EQ(log.size(), request + 1 + 32766 + 1);
+        EXPECT_EQ(unitfault, 1);
     }
 }
 
 // Each access costs 1 us: an answer due 32,766 us after the request shows on the
-// 32,766th read.
-INSTANTIATE_TEST_SUITE_P(Link, FirstWait,
-                         testing::Values(BoundCase{32766, 1}, BoundCase{32767, DATAIN_UNDERRUN}),
-                         [](const auto& i) { return "answer_after_" + std::to_string(i.param.answer_delay_us) + "us"; });
+// 32,766th read. A first sample that never comes means no unit, not a slow one.
+INSTANTIATE_TEST_SUITE_P(
+    Link, FirstWait,
+    testing::Values(BoundCase{"first_sample_just_in_time", 0, 32766, 2},
+                    BoundCase{"first_sample_never_answers", 0, 32767, DATAIN_NOUNIT},
+                    BoundCase{"later_sample_just_in_time", 1, 32766, 2},
+                    BoundCase{"later_sample_underruns", 1, 32767, DATAIN_UNDERRUN}),
+    [](const testing::TestParamInfo<BoundCase>& i) { return std::string(i.param.name); });
 
 TEST(Capture, UnitFallingSilentMidCaptureIsAnUnderrun) {
     Rig r;
