@@ -14,12 +14,12 @@ char cfgline[16];
 }  // namespace
 
 void rdconfig() {
-    std::FILE* f = std::fopen(cfgname, "r");
+    std::FILE* f = fopen(cfgname, "r");  // the platform's: a regular file only, never blocking
     char line[128];
     int16_t got = 0;
     if (f) {
         got = std::fgets(line, sizeof line, f) != nullptr;
-        // A name that opens but cannot be read (a directory) is not readable.
+        // A read error counts as a file that cannot be opened.
         if (!got && std::ferror(f)) {
             std::fclose(f);
             f = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace velkor {
 
@@ -21,6 +22,11 @@ void delay(uint16_t ms);
 
 uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);
+
+// fopen for reading ("r" or "rt"), but only a regular file or a link to one,
+// and never blocking: anything else there (a FIFO, a device, a directory)
+// gives nullptr, as a file that cannot be opened. Other modes: nullptr.
+std::FILE* fopen(const char* name, const char* mode);
 
 // Writes text as the whole content of the file name, whole or not at all: a
 // failure or a crash never leaves it empty or half written. 0 when written,

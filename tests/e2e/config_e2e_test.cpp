@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -45,6 +46,25 @@ TEST(EndToEnd, FirstStartWritesTheConfigFileOnF8) {
     EXPECT_EQ(t.text().find("CAN NOT OPEN"), std::string::npos);
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A FIFO of that name neither holds up the start nor takes the F8 line.
+TEST(EndToEnd, AFifoNamedLikeTheConfigFileIsNoFile) {
+    Tmux t("", 80, 25, "", "mkfifo VELKOR.CFG");
+    ASSERT_TRUE(t.wait_for(nofile)) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F8");
+    ASSERT_TRUE(t.wait_for("Select port LPT1 or LPT2 (1/2) :")) << t.text();
+    t.keys("1");
+    ASSERT_TRUE(t.wait_for("CAN NOT OPEN CONFIG FILE - PRESS ANY KEY")) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    struct stat st;
+    ASSERT_EQ(lstat((t.dir() + "/VELKOR.CFG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Here is no parallel port: the program says so once, goes on, and every

@@ -42,7 +42,7 @@ void pause_briefly() { std::this_thread::sleep_for(std::chrono::milliseconds(20)
 
 }  // namespace
 
-Tmux::Tmux(const std::string& args, int w, int h, const std::string& cfg) {
+Tmux::Tmux(const std::string& args, int w, int h, const std::string& cfg, const std::string& before) {
     char tmpl[] = "/tmp/velkor-e2e-XXXXXX";
     dir_ = mkdtemp(tmpl);
     static std::atomic<int> counter{0};
@@ -53,7 +53,8 @@ Tmux::Tmux(const std::string& args, int w, int h, const std::string& cfg) {
     std::string inner = "echo $$ > pid; exec " + std::string(VELKOR_BINARY) + " " + args + " 2> stderr.txt";
     // The outer shell ignores Ctrl+C as an interactive one would; velkor
     // sets its own handler.
-    std::string script = "trap '' INT; cd " + quote(dir_) + " && stty -g > stty.before; sh -c " + quote(inner) +
+    std::string script = "trap '' INT; cd " + quote(dir_) + " && stty -g > stty.before; " + before +
+                         (before.empty() ? "" : "; ") + "sh -c " + quote(inner) +
                          "; echo $? > rc.tmp; stty -g > stty.after; mv rc.tmp rc; sleep 600";
     tmux("new-session -d -x " + std::to_string(w) + " -y " + std::to_string(h) + " " + quote("sh -c " + quote(script)));
     // Wait for the program to come up.
@@ -78,6 +79,20 @@ void Tmux::keys(const std::string& tmux_keys) {
 void Tmux::type(const std::string& literal) {
     tmux("send-keys -t 0 -l -- " + quote(literal));
     pause_briefly();
+}
+
+void Tmux::paste(const std::string& bytes) {
+    std::string file = dir_ + "/paste.bin";
+    std::ofstream(file, std::ios::binary) << bytes;
+    // -r: line ends go as they are; -d: the buffer is dropped afterwards.
+    tmux("load-buffer -b paste " + quote(file) + " \\; paste-buffer -d -r -b paste -t 0");
+    pause_briefly();
+}
+
+std::string Tmux::stty_now() const {
+    std::string tty = tmux("display-message -p -t 0 '#{pane_tty}'");
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    return run("stty -a -F " + quote(tty) + " 2>&1");
 }
 
 std::vector<std::string> Tmux::screen() const {

@@ -13,13 +13,19 @@ class Tmux {
 public:
     // Starts `velkor ARGS` in a w x h terminal; afterwards the shell writes
     // the exit status and the terminal settings before and after to files.
-    Tmux(const std::string& args, int w = 80, int h = 25, const std::string& cfg = "278\n");
+    // `before` is shell text run in the directory first ("export TERM=dumb").
+    Tmux(const std::string& args, int w = 80, int h = 25, const std::string& cfg = "278\n",
+         const std::string& before = "");
     ~Tmux();
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
     void keys(const std::string& tmux_keys);  // e.g. "F2", "Enter", "6 0"
     void type(const std::string& literal);
+    // Pastes the bytes into the terminal in one go, as a terminal's paste does.
+    void paste(const std::string& bytes);
+    // The terminal's settings while velkor runs (stty -a of its terminal).
+    std::string stty_now() const;
     std::vector<std::string> screen() const;
     std::string text() const;  // the screen, lines joined with \n, trailing blanks cut
     // Waits until the screen holds the text; false on timeout.

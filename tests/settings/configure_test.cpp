@@ -201,10 +201,10 @@ TEST_F(CfgDir, AFailingWriteWithNoOldFileLeavesNone) {
     EXPECT_TRUE(names().empty());
 }
 
-// Runs the F8 scenario in a child process that cannot write the directory:
-// as root, permission bits stop nothing, so the child gives up root first.
-// The child reports what the test needs through a pipe.
-std::string f8_unwritable_dir(const std::string& dir) {
+// Runs F8 in a child process that cannot write the directory: as root,
+// permission bits stop nothing, so the child gives up root first. It
+// reports rows 0 and 16 of the screen through a pipe.
+std::string f8_unwritable_dir(const std::string& dir, bool no_growth) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     pid_t pid = fork();
@@ -217,11 +217,10 @@ std::string f8_unwritable_dir(const std::string& dir) {
             out = "chdir failed";
         } else {
             Harness h;
-            h.keys.add(key::F8);
-            h.keys.add(ch('1'));
-            h.run();
-            out = h.line(0) + "|" + h.line(13) + "|" + std::to_string(dataport) + "|" +
-                  std::to_string(statusport);
+            std::optional<NoFileGrowth> limit;
+            if (no_growth) limit.emplace();
+            press_f8(h, {ch('1')});
+            out = h.line(0) + "|" + h.line(16);
         }
         ssize_t n = write(fds[1], out.data(), out.size());
         (void)n;
@@ -237,17 +236,95 @@ std::string f8_unwritable_dir(const std::string& dir) {
     return got;
 }
 
-TEST_F(CfgDir, ADirectoryThatCannotBeWrittenGivesTheOpenMessage) {
-    // Anyone may write the file itself; only the directory refuses.
-    put("VELKOR.CFG", "278\n");
-    ASSERT_EQ(chmod("VELKOR.CFG", 0666), 0);
+struct LockedDirCase {
+    const char* label;
+    std::optional<std::string> old;  // the file before, if any
+    mode_t mode;                     // its mode
+    bool no_growth;                  // writing fails
+    std::string shown;               // rows 0 and 16
+    std::string file;                // the file afterwards ("" for none)
+};
+
+void PrintTo(const LockedDirCase& c, std::ostream* os) { *os << c.label; }
+
+class LockedDir : public CfgDir, public testing::WithParamInterface<LockedDirCase> {};
+
+// A directory that takes no new file: where the file itself may be written,
+// F8 writes it in place, as opening it for writing did.
+TEST_P(LockedDir, WritesInPlaceWhereTheFileMayBeWritten) {
+    const LockedDirCase& c = GetParam();
+    ino_t inode = 0;
+    if (c.old) {
+        put("VELKOR.CFG", *c.old);
+        ASSERT_EQ(chmod("VELKOR.CFG", c.mode), 0);
+        struct stat st;
+        ASSERT_EQ(stat("VELKOR.CFG", &st), 0);
+        inode = st.st_ino;
+    }
     ASSERT_EQ(chmod(dir().c_str(), 0555), 0);
-    std::string got = f8_unwritable_dir(dir());
+    std::string got = f8_unwritable_dir(dir(), c.no_growth);
     if (got == "skip") GTEST_SKIP() << "running as root and cannot give up root to make the directory unwritable";
-    EXPECT_EQ(got, std::string(openmsg) + "||" + std::to_string(0x378) + "|" + std::to_string(0x379));
-    EXPECT_EQ(get("VELKOR.CFG"), "278\n");
+    EXPECT_EQ(got, c.shown);
+    if (!c.old) {
+        EXPECT_TRUE(names().empty());
+        return;
+    }
+    EXPECT_EQ(get("VELKOR.CFG"), c.file);
     EXPECT_EQ(names(), std::vector<std::string>{"VELKOR.CFG"});
+    struct stat st;
+    ASSERT_EQ(stat("VELKOR.CFG", &st), 0);
+    EXPECT_EQ(st.st_ino, inode) << "the same file";
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
 }
+
+const std::string done = "|" + std::string(prompt) + complete;
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LockedDir,
+    testing::Values(LockedDirCase{"file_writable", "278\n", 0666, false, done, "378\n"},
+                    LockedDirCase{"longer_file_cut_to_the_line", "0x278 written by hand\r\nmore\n", 0666, false,
+                                  done, "378\n"},
+                    LockedDirCase{"file_write_protected", "278\n", 0444, false, std::string(openmsg) + "|", "278\n"},
+                    LockedDirCase{"failed_write_keeps_the_old_content", "278\n", 0666, true,
+                                  std::string(writemsg) + "|", "278\n"},
+                    LockedDirCase{"no_file", std::nullopt, 0, false, std::string(openmsg) + "|", ""}),
+    [](const testing::TestParamInfo<LockedDirCase>& i) { return std::string(i.param.label); });
+
+struct KeepCase {
+    const char* label;
+    mode_t mode;
+    bool other_owner;  // owned by nobody:nogroup, which only root can arrange
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.label; }
+
+class Keeps : public CfgDir, public testing::WithParamInterface<KeepCase> {};
+
+// The new file takes the old one's place with its mode, owner and group, not
+// the ones a new file would get.
+TEST_P(Keeps, TheOldFilesModeOwnerAndGroup) {
+    const KeepCase& c = GetParam();
+    put("VELKOR.CFG", "278\n");
+    ASSERT_EQ(chmod("VELKOR.CFG", c.mode), 0);
+    if (c.other_owner && chown("VELKOR.CFG", 65534, 65534) != 0) GTEST_SKIP() << "only root may give a file away";
+    struct stat before;
+    ASSERT_EQ(stat("VELKOR.CFG", &before), 0);
+    Harness h;
+    press_f8(h, {ch('1')});
+    EXPECT_EQ(h.line(16), std::string(prompt) + complete);
+    EXPECT_EQ(get("VELKOR.CFG"), "378\n");
+    struct stat after;
+    ASSERT_EQ(stat("VELKOR.CFG", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Keeps,
+                         testing::Values(KeepCase{"private_0600", 0600, false}, KeepCase{"group_0640", 0640, false},
+                                         KeepCase{"everyone_0666", 0666, false},
+                                         KeepCase{"nobodys_file", 0664, true}),
+                         [](const testing::TestParamInfo<KeepCase>& i) { return std::string(i.param.label); });
 
 }  // namespace
 }  // namespace velkor::test
