@@ -15,6 +15,22 @@ std::string status_text(const Pc& pc, std::string_view sep) {
     return s;
 }
 
+std::string shorten(std::string_view text, size_t width) {
+    static constexpr std::string_view dots = "...";
+    if (text.size() <= width) return std::string(text);
+    if (width <= dots.size()) return std::string(dots.substr(0, width));
+    const size_t room = width - dots.size();
+    // After the last word that fits, without the separators that follow it.
+    size_t cut = text.rfind(' ', room);
+    if (cut != std::string_view::npos) cut = text.find_last_not_of(" |-", cut) + 1;
+    // One long word (a path) is cut inside rather than dropped whole.
+    if (cut == std::string_view::npos || cut < room / 2) {
+        cut = room;
+        while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+    }
+    return std::string(text.substr(0, cut)) + std::string(dots);
+}
+
 bool ScreenWatch::changed(const Pc& pc) {
     const bool graphics = pc.fb.active();
     const uint64_t gen = graphics ? pc.fb.generation() : pc.text.generation();

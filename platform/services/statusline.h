@@ -15,6 +15,10 @@ struct Pc;
 // by sep.
 std::string status_text(const Pc& pc, std::string_view sep);
 
+// The text in at most width characters: whole if it fits, else cut after a
+// word, with "..." (inside a word only where that word is most of the line).
+std::string shorten(std::string_view text, size_t width);
+
 // Remembers what a presenter last showed.
 class ScreenWatch {
 public:

@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "services/statusline.h"
 #include "term/keydecode.h"
 #include "term/picture.h"
+#include "term/termcaps.h"
 #include "term/terminal.h"
 
 namespace velkor::plat {
@@ -49,8 +51,11 @@ private:
     void draw_picture(const Pc& pc);
     void draw_status(const Pc& pc, int row);
     void keep_rows(const TextScreen& t);
-    // Reads what the terminal sent; false at end of input.
-    bool read_bytes(int timeout_ms);
+    // Remembers the notes the status line could not show whole.
+    void keep_cut(const Pc& pc, const std::string& shown);
+    // Reads what the terminal sent within the time: the bytes read (0 for
+    // none), or -1 at end of input.
+    int read_bytes(int timeout_ms);
 
     bool utf8_;
     bool active_ = false;
@@ -62,12 +67,30 @@ private:
     // The text screen as last shown, left on the terminal when we end, as
     // the PC's screen stayed when the program ended.
     std::vector<std::string> left_rows_;
+    // Notes shortened on the status line, printed whole when we end.
+    std::vector<std::string> cut_;
 };
 
+// The PC had no flow control: Ctrl+S and Ctrl+Q are keys, not a pause of the
+// output. endwin puts back the terminal's own setting.
+void no_flow_control() {
+    termios t{};
+    if (tcgetattr(STDOUT_FILENO, &t) != 0) return;
+    t.c_iflag &= ~tcflag_t(IXON | IXOFF);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+    def_prog_mode();  // so that ncurses keeps it on a resume after Ctrl+Z
+}
+
 bool TerminalPresenter::start(std::string& error) {
+    const std::string term = getenv("TERM") ? getenv("TERM") : "";
+    if (!can_address_cursor()) {
+        error = "the terminal (TERM=" + term + ") cannot move the cursor: run velkor in one that can (an xterm, "
+                "the Linux console) or use --display window";
+        return false;
+    }
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
-        error = "cannot set up the terminal (TERM=" + std::string(getenv("TERM") ? getenv("TERM") : "") + ")";
+        error = "cannot set up the terminal (TERM=" + term + ")";
         return false;
     }
     set_term(screen_);
@@ -77,6 +100,7 @@ bool TerminalPresenter::start(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
+    no_flow_control();
     lines_ = LINES;
     cols_ = COLS;
     return true;
@@ -90,6 +114,7 @@ void TerminalPresenter::finish() {
     screen_ = nullptr;
     for (const std::string& row : left_rows_) std::printf("%s\n", row.c_str());
     std::fflush(stdout);
+    for (const std::string& text : cut_) std::fprintf(stderr, "velkor: %s\n", text.c_str());
 }
 
 void TerminalPresenter::check_size() {
@@ -106,11 +131,22 @@ void TerminalPresenter::check_size() {
 
 void TerminalPresenter::draw_status(const Pc& pc, int row) {
     if (row >= lines_) return;
-    std::string s = " velkor | " + status_text(pc, " | ");
-    s.resize(size_t(cols_), ' ');  // cut to the width, or padded to it
+    const std::string whole = " velkor | " + status_text(pc, " | ");
+    std::string s = shorten(whole, size_t(cols_));
+    if (s.size() < whole.size()) keep_cut(pc, s);
+    s.resize(size_t(cols_), ' ');
     attron(A_REVERSE);
     mvaddnstr(row, 0, s.c_str(), cols_);
     attroff(A_REVERSE);
+}
+
+void TerminalPresenter::keep_cut(const Pc& pc, const std::string& shown) {
+    for (const std::string* text : {&pc.status.note, &pc.status.alert}) {
+        if (text->empty() || shown.find(*text) != std::string::npos) continue;
+        // A loss is printed at the end anyway.
+        if (std::find(pc.losses.begin(), pc.losses.end(), *text) != pc.losses.end()) continue;
+        if (std::find(cut_.begin(), cut_.end(), *text) == cut_.end()) cut_.push_back(*text);
+    }
 }
 
 void TerminalPresenter::keep_rows(const TextScreen& t) {
@@ -182,14 +218,15 @@ void TerminalPresenter::present(const Pc& pc) {
     refresh();
 }
 
-bool TerminalPresenter::read_bytes(int timeout_ms) {
+int TerminalPresenter::read_bytes(int timeout_ms) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    if (poll(&fd, 1, timeout_ms) <= 0) return true;
+    if (poll(&fd, 1, timeout_ms) <= 0) return 0;
     uint8_t bytes[256];
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
-    if (n > 0) decoder_.feed(bytes, size_t(n));
-    return true;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return -1;
+    if (n < 0) return 0;
+    decoder_.feed(bytes, size_t(n));
+    return int(n);
 }
 
 void TerminalPresenter::pump(Pc& pc, bool wait) {
@@ -197,8 +234,14 @@ void TerminalPresenter::pump(Pc& pc, bool wait) {
     for (;;) {
         poll_stop();
         // End of input: the terminal went away, so end as a hang-up does.
-        if (!read_bytes(wait && !got ? wait_slice_ms : 0)) request_stop(SIGHUP);
-        if (decoder_.incomplete() && !read_bytes(burst_ms)) request_stop(SIGHUP);
+        if (read_bytes(wait && !got ? wait_slice_ms : 0) < 0) request_stop(SIGHUP);
+        // A sequence cut at the end of a read: its rest follows at once, in
+        // as many reads as a paste takes. Only a pause ends it.
+        while (decoder_.incomplete()) {
+            int n = read_bytes(burst_ms);
+            if (n < 0) request_stop(SIGHUP);
+            if (n <= 0) break;
+        }
         poll_stop();
         if (decoder_.incomplete()) decoder_.end_of_burst();
         while (decoder_.has_key()) {

@@ -1,0 +1,98 @@
+// The terminal as velkor finds it and leaves it: what TERM it refuses, no
+// flow control while it runs, pastes read whole, notes too long for the
+// status line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/tmux.h"
+
+namespace velkor::test {
+namespace {
+
+const char* const title = "MORLESK VELKOR Rev 1.0";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TermCase {
+    const char* name;
+    const char* term;
+    const char* line;  // all velkor says, on standard error
+};
+
+class UnusableTerminal : public testing::TestWithParam<TermCase> {};
+
+TEST_P(UnusableTerminal, IsRefusedInOneLineWithStatusTwo) {
+    Tmux t("", 80, 25, "278\n", std::string("export TERM=") + GetParam().term);
+    EXPECT_EQ(t.wait_exit(), 2);
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), std::string(GetParam().line) + "\n");
+    EXPECT_EQ(t.text().find(title), std::string::npos) << t.text();
+    EXPECT_TRUE(t.stty_unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, UnusableTerminal,
+    testing::Values(TermCase{"dumb", "dumb",
+                             "velkor: the terminal (TERM=dumb) cannot move the cursor: run velkor in one that can (an "
+                             "xterm, the Linux console) or use --display window"},
+                    TermCase{"unknown", "no-such-terminal",
+                             "velkor: cannot set up the terminal (TERM=no-such-terminal)"}),
+    [](const testing::TestParamInfo<TermCase>& i) { return std::string(i.param.name); });
+
+// Ctrl+S is a key like any other, as on the PC: the screen goes on.
+TEST(TerminalEndToEnd, CtrlSDoesNotFreezeTheScreen) {
+    Tmux t("");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    EXPECT_NE(t.stty_now().find("-ixon"), std::string::npos) << t.stty_now();
+    t.keys("C-s");
+    t.keys("F2");
+    EXPECT_TRUE(t.wait_for("SCOPE mode : SINGLE", std::chrono::seconds(3))) << t.text();
+    t.keys("C-q");
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(t.stty_unchanged());
+}
+
+// 600 bytes of F10 sequences pasted at the trigger prompt: however the reads
+// cut them, each is one key (which the prompt ignores), none leaves text.
+TEST(TerminalEndToEnd, APastedSequenceCutByAReadStaysOneKey) {
+    Tmux t("");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F3");
+    ASSERT_TRUE(t.wait_for("Enter trigger level in volts :")) << t.text();
+    std::string paste;
+    while (paste.size() < 600) paste += "\033[21~";
+    t.paste(paste);
+    t.type("0.5");
+    ASSERT_TRUE(t.wait_for("Enter trigger level in volts :0.5\n")) << t.text();
+    t.keys("Enter");
+    EXPECT_TRUE(t.wait_for("TRIGGER level :  0.50")) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A note longer than the status line: shortened there at a word, and said
+// whole on standard error once the terminal is back. It is no loss.
+TEST(TerminalEndToEnd, ALongNoteIsShortenedAtAWordAndPrintedWholeAtTheEnd) {
+    Tmux t("--signal dc,offset=0", 50, 26);
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F2 F2");
+    ASSERT_TRUE(t.wait_for("SCOPE mode : NORM")) << t.text();
+    t.keys("F7");  // 0 V at a 0 V level arms the trigger and never fires it
+    ASSERT_TRUE(t.wait_for(" velkor | simulated unit | waiting for trigger...\n")) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "velkor: waiting for trigger - press any key\n");
+}
+
+}  // namespace
+}  // namespace velkor::test
