@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "port/sim/signalparse.h"
+
 namespace velkor::plat {
 
 const char* const usage =
@@ -44,6 +46,11 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
                 }
                 value = argv[++i];
             }
+            // An empty value would quietly mean "not given".
+            if (value.empty()) {
+                error = "option " + std::string(a) + " needs a value";
+                return false;
+            }
             into = value;
             return true;
         };
@@ -84,6 +91,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         error = "bad value for --range: " + o.range + " (12, 6 or 2.4)";
         return std::nullopt;
     }
+    if (!parse_signal(o.signal, error)) return std::nullopt;
     return o;
 }
 

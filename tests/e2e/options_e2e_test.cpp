@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -39,6 +38,7 @@ TEST(Options, HelpAndVersion) {
 }
 
 struct BadCase {
+    const char* name;
     const char* args;
     const char* line;
 };
@@ -49,19 +49,30 @@ TEST_P(BadOptions, OneLineNamingItThenUsageAndStatusTwo) {
     Result r = velkor(GetParam().args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(first_line(r.out), GetParam().line);
-    EXPECT_NE(r.out.find("usage: velkor"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 24), "usage: velkor [options]\n") << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadOptions,
-    testing::Values(BadCase{"--bogus", "velkor: unknown option: --bogus"},
-                    BadCase{"extra", "velkor: unknown option: extra"},
-                    BadCase{"--unit parallel", "velkor: bad value for --unit: parallel (sim, none or hw)"},
-                    BadCase{"--display=tv", "velkor: bad value for --display: tv (terminal or window)"},
-                    BadCase{"--range 5", "velkor: bad value for --range: 5 (12, 6 or 2.4)"},
-                    BadCase{"--save", "velkor: option --save needs a value"},
-                    BadCase{"--help=yes", "velkor: option --help takes no value"}),
-    [](const auto& i) { return case_name(i.param.args); });
+    testing::Values(
+        BadCase{"unknown", "--bogus", "velkor: unknown option: --bogus"},
+        BadCase{"argument", "extra", "velkor: unknown option: extra"},
+        BadCase{"unit", "--unit parallel", "velkor: bad value for --unit: parallel (sim, none or hw)"},
+        BadCase{"display", "--display=tv", "velkor: bad value for --display: tv (terminal or window)"},
+        BadCase{"range", "--range 5", "velkor: bad value for --range: 5 (12, 6 or 2.4)"},
+        BadCase{"signal_kind", "--signal bogus",
+                "velkor: bad --signal kind: 'bogus' (sine, square, triangle, sawtooth, dc or noise)"},
+        BadCase{"signal_number", "--signal sine,freq=x", "velkor: bad --signal number for freq: 'x'"},
+        BadCase{"signal_without_the_sim", "--unit none --signal sine,amp=",
+                "velkor: bad --signal number for amp: ''"},
+        BadCase{"save_missing", "--save", "velkor: option --save needs a value"},
+        BadCase{"save_empty", "--save=", "velkor: option --save needs a value"},
+        BadCase{"save_empty_word", "--save ''", "velkor: option --save needs a value"},
+        BadCase{"wire_trace_empty", "--wire-trace=", "velkor: option --wire-trace needs a value"},
+        BadCase{"signal_empty", "--signal=", "velkor: option --signal needs a value"},
+        BadCase{"unit_empty", "--unit=", "velkor: option --unit needs a value"},
+        BadCase{"flag_with_value", "--help=yes", "velkor: option --help takes no value"}),
+    [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(Options, NotATerminalIsOneLineAndStatusTwo) {
     Result r = velkor("--unit none");
