@@ -68,6 +68,20 @@ TEST(EndToEnd, VoltmeterLineUntilEsc) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// Nothing plugged in: the oscilloscope says so, as the voltmeter does, and
+// sends nobody to lower the acquisition rate.
+TEST(EndToEnd, ScopeWithNoUnitSaysTheUnitIsNotResponding) {
+    Tmux t("--unit none");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F7");
+    ASSERT_TRUE(t.wait_for("Unit not responding - check cable and port - press any key")) << t.text();
+    EXPECT_EQ(t.text().find("Underrun"), std::string::npos) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(EndToEnd, FullSizeTerminalShowsThePictureOneToOne) {
     Tmux t("--signal sine,freq=100,amp=2", 320, 51);
     ASSERT_TRUE(t.wait_for(title)) << t.text();
