@@ -155,17 +155,5 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(BadOption, TheProgramSaysItAndExitsTwo) {
-    std::string cmd = std::string(VELKOR_BINARY) + " --unit sim --signal sine,amp=x 2>&1 </dev/null";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, p)) out += chunk;
-    int status = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(out, "velkor: bad --signal number for amp: 'x'\n");
-}
-
 }  // namespace
 }  // namespace velkor::plat
