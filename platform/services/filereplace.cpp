@@ -73,8 +73,8 @@ void keepattributes(std::FILE* f, const struct stat& old) {
     fchmod(fd, old.st_mode & 07777);
 }
 
-// The old file's own inode, written over and cut to the new length: a failed
-// write leaves the old content, since the file is not emptied first.
+// The old file itself, written over and then cut to the new length: it is
+// not emptied first, so a write that fails does not leave it empty.
 int16_t writeinplace(const char* name, const char* text) {
     int fd = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return REPLACE_NOOPEN;
