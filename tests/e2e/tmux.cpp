@@ -42,7 +42,8 @@ void pause_briefly() { std::this_thread::sleep_for(std::chrono::milliseconds(20)
 
 }  // namespace
 
-Tmux::Tmux(const std::string& args, int w, int h, const std::string& cfg, const std::string& before) {
+Tmux::Tmux(const std::string& args, int w, int h, const std::string& cfg, const std::string& before,
+           const std::string& launcher) {
     char tmpl[] = "/tmp/velkor-e2e-XXXXXX";
     dir_ = mkdtemp(tmpl);
     static std::atomic<int> counter{0};
@@ -50,7 +51,8 @@ Tmux::Tmux(const std::string& args, int w, int h, const std::string& cfg, const 
     if (!cfg.empty()) std::ofstream(dir_ + "/VELKOR.CFG") << cfg;
     // The program runs in the foreground (a background job would lose the
     // terminal as its input); a child shell notes its pid and execs it.
-    std::string inner = "echo $$ > pid; exec " + std::string(VELKOR_BINARY) + " " + args + " 2> stderr.txt";
+    std::string inner =
+        "echo $$ > pid; exec " + launcher + (launcher.empty() ? "" : " ") + VELKOR_BINARY + " " + args + " 2> stderr.txt";
     // The outer shell ignores Ctrl+C as an interactive one would; velkor
     // sets its own handler.
     std::string script = "trap '' INT; cd " + quote(dir_) + " && stty -g > stty.before; " + before +

@@ -14,8 +14,9 @@ public:
     // Starts `velkor ARGS` in a w x h terminal; afterwards the shell writes
     // the exit status and the terminal settings before and after to files.
     // `before` is shell text run in the directory first ("export TERM=dumb").
+    // A launcher is a command that execs the rest of its line (a namespace).
     Tmux(const std::string& args, int w = 80, int h = 25, const std::string& cfg = "278\n",
-         const std::string& before = "");
+         const std::string& before = "", const std::string& launcher = "");
     ~Tmux();
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;

@@ -1,0 +1,257 @@
+// `--unit hw` end to end: the real libieee1284 on a ppdev device file served
+// from user space, the simulated unit on its cable, each program in a mount
+// namespace where that file is /dev/parport0 at 0x378. What the unit gives
+// must be what the same unit gives through `--unit sim`.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/ppdevice.h"
+#include "e2e/tmux.h"
+
+namespace velkor::test {
+namespace {
+
+const char* const title = "MORLESK VELKOR Rev 1.0";
+const char* const missing = "Unit not responding - check cable and port - press any key";
+const char* const lpt1 = "378\n";
+// The port as libieee1284 names it, from the made-up /proc/sys/dev/parport.
+const std::string port = "0x378 /dev/parport0";
+constexpr int wide = 160, tall = 26;  // room for the status line's longest reasons
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string status_line(const Tmux& t) {
+    auto s = t.screen();
+    if (s.empty()) return "";
+    std::string line = s.back();
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+std::string row_with(const Tmux& t, const std::string& needle) {
+    for (const auto& row : t.screen())
+        if (row.find(needle) != std::string::npos) return row;
+    return "";
+}
+
+// The calls of one open file of the device, in order, without their times
+// and counts: "PPCLAIM exclusive", "PPWDATA d0", "close".
+std::vector<std::string> calls_of(const std::string& log, const std::string& file) {
+    std::vector<std::string> calls;
+    std::stringstream s(log);
+    for (std::string line; std::getline(s, line);) {
+        std::stringstream words(line);
+        std::string t, f;
+        words >> t >> f;
+        if (f != file) continue;
+        std::string what;
+        std::getline(words >> std::ws, what);
+        what = what.substr(0, what.find("  (x"));
+        calls.push_back(what);
+    }
+    return calls;
+}
+
+// The files that asked for the port alone: one for each velkor that claimed it.
+std::vector<std::string> exclusive_files(const std::string& log) {
+    std::vector<std::string> files;
+    std::stringstream s(log);
+    for (std::string line; std::getline(s, line);) {
+        std::stringstream words(line);
+        std::string t, f, what;
+        words >> t >> f >> what;
+        if (what == "PPEXCL") files.push_back(f);
+    }
+    return files;
+}
+
+// A trace on the picture: the graticule alone puts 16 marks on a row, a trace
+// far more. Characters, not bytes: braille cells are three bytes each.
+bool has_trace(const Tmux& t) {
+    auto s = t.screen();
+    for (size_t r = 6; r + 1 < s.size(); ++r) {
+        int inked = 0;
+        for (unsigned char c : s[r]) inked += (c & 0xC0) != 0x80 && c != ' ';
+        if (inked > 40) return true;
+    }
+    return false;
+}
+
+size_t count(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+class RealLibrary : public testing::Test {
+protected:
+    void SetUp() override {
+        static const std::string why = why_no_fake_port();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+};
+
+TEST_F(RealLibrary, ListPortsNamesTheDeviceFile) {
+    PpDevice dev("");
+    ASSERT_TRUE(dev.ok()) << dev.error();
+    int status = -1;
+    EXPECT_EQ(dev.run(VELKOR_BINARY " --list-ports", status), "0x378   /dev/parport0    parport0\n");
+    EXPECT_EQ(status, 0);
+    // Looking for ports, libieee1284 opens the device, claims and releases it.
+    EXPECT_EQ(calls_of(dev.log(), "file1"), (std::vector<std::string>{"open rdonly", "PPCLAIM", "PPRELEASE", "close"}))
+        << dev.log();
+}
+
+// F6 sends its word, F1 reads what the unit gives, F10 lets the port go.
+TEST_F(RealLibrary, ConfigurationAndVoltmeterReachTheUnit) {
+    const std::string signal = "--signal dc,offset=1.2";
+    std::string reading[2];
+    PpDevice dev(signal);
+    ASSERT_TRUE(dev.ok()) << dev.error();
+    for (int hw = 0; hw < 2; ++hw) {
+        Tmux t(hw ? "--unit hw" : "--unit sim " + signal, wide, tall, lpt1, "", hw ? dev.launcher() : "");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        t.keys("F6");
+        ASSERT_TRUE(t.wait_for("enter acqusition period in uS (60 - 267) :")) << t.text();
+        t.type("60");
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("period :  60 uS")) << t.text();
+        if (hw) {
+            EXPECT_TRUE(dev.wait_log("unit: configuration word 207")) << dev.log();
+            EXPECT_EQ(status_line(t), " velkor | hw " + port);
+        }
+        t.keys("F1");
+        ASSERT_TRUE(t.wait_for("A/D reading")) << t.text();
+        reading[hw] = row_with(t, "A/D reading");
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        t.keys("F10");
+        ASSERT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "");
+    }
+    EXPECT_EQ(reading[1], reading[0]);
+    EXPECT_NE(reading[1].find("Range  2.40  A/D reading"), std::string::npos) << reading[1];
+
+    const std::string log = dev.log();
+    EXPECT_EQ(count(log, "unit: configuration word"), 1u) << "one word for one F6";
+    auto files = exclusive_files(log);
+    ASSERT_EQ(files.size(), 1u) << log;
+    auto calls = calls_of(log, files[0]);
+    ASSERT_GE(calls.size(), 2u) << log;
+    EXPECT_EQ(calls[calls.size() - 2], "PPRELEASE") << log;
+    EXPECT_EQ(calls.back(), "close") << log;
+}
+
+// SINGLE on a square wave: every sample of the saved frame is the one the
+// simulated unit gives in-process. The frame is the same whatever the phase
+// at arming, as the wave's half period is a whole number of samples.
+TEST_F(RealLibrary, SingleFrameIsTheSimulatedUnitsFrame) {
+    const std::string signal = "--signal square,freq=50,amp=1";
+    PpDevice dev(signal);
+    ASSERT_TRUE(dev.ok()) << dev.error();
+    std::string csv[2], png[2];
+    for (int hw = 0; hw < 2; ++hw) {
+        Tmux t((hw ? "--unit hw" : "--unit sim " + signal) + " --save .", wide, tall, lpt1,
+               "", hw ? dev.launcher() : "");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        t.keys("F2");
+        ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
+        t.keys("F7");
+        ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
+        // The frame is saved as the screen is left, once its trace stands.
+        for (int i = 0; i < 500 && !has_trace(t); ++i) t.wait_for("MODE sing");
+        ASSERT_TRUE(has_trace(t)) << t.text();
+        t.keys("x");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        const std::string saved = t.dir() + "/scope-0001.csv";
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        t.keys("F10");
+        ASSERT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "");
+        csv[hw] = slurp(saved);
+        png[hw] = slurp(t.dir() + "/scope-0001.png");
+    }
+    EXPECT_EQ(count(csv[1], "\n"), 641u) << "a header and 640 samples";
+    EXPECT_EQ(csv[1], csv[0]);
+    EXPECT_FALSE(png[1].empty());
+    EXPECT_TRUE(png[1] == png[0]) << "the pictures differ";
+}
+
+// F8 to LPT2, where there is no port: one line says why, the screens say the
+// unit does not respond, and nothing at 0x378 is opened for it.
+TEST_F(RealLibrary, Lpt2WithoutAPortSaysWhy) {
+    PpDevice dev("");
+    ASSERT_TRUE(dev.ok()) << dev.error();
+    Tmux t("--unit hw", wide, tall, lpt1, "", dev.launcher());
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F8");
+    ASSERT_TRUE(t.wait_for("Select port LPT1 or LPT2 (1/2) :")) << t.text();
+    t.type("2");
+    ASSERT_TRUE(t.wait_for("complete - press any key")) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for(missing)) << t.text();
+    const std::string why = "no parallel port at 0x278 (ports found: " + port + ")";
+    EXPECT_EQ(status_line(t), " velkor | " + why);
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F10");
+    ASSERT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "velkor: " + why + "\n");
+    EXPECT_EQ(slurp(t.dir() + "/VELKOR.CFG"), "278\n");
+    EXPECT_EQ(exclusive_files(dev.log()), std::vector<std::string>{}) << dev.log();
+}
+
+// While one velkor holds the port, a second is refused with the reason, as
+// ppdev refuses a second user of a port held exclusively.
+TEST_F(RealLibrary, ASecondProgramFindsThePortTaken) {
+    PpDevice dev("--signal dc,offset=-0.5");
+    ASSERT_TRUE(dev.ok()) << dev.error();
+    Tmux first("--unit hw", wide, tall, lpt1, "", dev.launcher());
+    ASSERT_TRUE(first.wait_for(title)) << first.text();
+    first.keys("F1");
+    ASSERT_TRUE(first.wait_for("A/D reading")) << first.text();
+
+    Tmux second("--unit hw", wide, tall, lpt1, "", dev.launcher());
+    ASSERT_TRUE(second.wait_for(title)) << second.text();
+    second.keys("F1");
+    ASSERT_TRUE(second.wait_for(missing)) << second.text();
+    const std::string why = "the port at " + port + " is taken by another program or driver";
+    EXPECT_EQ(status_line(second), " velkor | " + why);
+    second.keys("x");
+    ASSERT_TRUE(second.wait_for(title)) << second.text();
+    second.keys("F10");
+    ASSERT_EQ(second.wait_exit(), 0);
+    EXPECT_EQ(slurp(second.dir() + "/stderr.txt"), "velkor: " + why + "\n");
+
+    // The first went on reading throughout.
+    EXPECT_EQ(status_line(first), " velkor | hw " + port);
+    first.keys("Escape");
+    ASSERT_TRUE(first.wait_for(title)) << first.text();
+    first.keys("F10");
+    ASSERT_EQ(first.wait_exit(), 0);
+
+    auto files = exclusive_files(dev.log());
+    ASSERT_EQ(files.size(), 2u) << dev.log();
+    auto refused = calls_of(dev.log(), files[1]);
+    EXPECT_NE(std::find(refused.begin(), refused.end(), "PPCLAIM ENXIO (held exclusively by another)"), refused.end())
+        << dev.log();
+    EXPECT_EQ(std::count_if(refused.begin(), refused.end(), [](const std::string& c) { return c.starts_with("PPW"); }),
+              0)
+        << "nothing reaches the lines from a program that has not the port";
+}
+
+}  // namespace
+}  // namespace velkor::test
