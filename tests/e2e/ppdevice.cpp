@@ -109,15 +109,15 @@ void PpDevice::stop() {
     pid_ = -1;
 }
 
-std::string PpDevice::launcher() {
+std::string PpDevice::launcher(bool no_node) {
     std::string scratch = dir_ + "/ns" + std::to_string(++scratches_);
     std::filesystem::create_directory(scratch);
-    return script + " " + quote(file_) + " " + quote(scratch);
+    return script + " " + (no_node ? "-" : quote(file_)) + " " + quote(scratch);
 }
 
-std::string PpDevice::run(const std::string& command, int& status) {
+std::string PpDevice::run(const std::string& command, int& status, bool no_node) {
     std::string out;
-    FILE* p = popen(("timeout 20 " + launcher() + " " + command).c_str(), "r");
+    FILE* p = popen(("timeout 20 " + launcher(no_node) + " " + command).c_str(), "r");
     if (!p) {
         status = -1;
         return out;

@@ -27,10 +27,11 @@ public:
     const std::string& error() const { return error_; }
 
     // A command that runs the rest of its line in a fresh namespace where
-    // this device is /dev/parport0 (for Tmux, or run()).
-    std::string launcher();
+    // this device is /dev/parport0 (for Tmux, or run()); with no_node, the
+    // port is there but its device file is not.
+    std::string launcher(bool no_node = false);
     // Runs `launcher COMMAND` to its end (at most 20 s); its standard output.
-    std::string run(const std::string& command, int& status);
+    std::string run(const std::string& command, int& status, bool no_node = false);
 
     // Every call the device saw, one line each.
     std::string log() const;

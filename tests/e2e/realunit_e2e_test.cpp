@@ -102,15 +102,58 @@ protected:
     }
 };
 
-TEST_F(RealLibrary, ListPortsNamesTheDeviceFile) {
+// --list-ports as libieee1284 finds the port: through its device file, or,
+// where that does not exist, by the kernel's name alone.
+struct ListCase {
+    const char* label;
+    bool no_node;
+    std::string listed;
+    std::vector<std::string> calls;  // the first file the device saw
+};
+
+class ListPorts : public RealLibrary, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListPorts, AsTheRealLibraryFindsThem) {
+    const ListCase& c = GetParam();
     PpDevice dev("");
     ASSERT_TRUE(dev.ok()) << dev.error();
     int status = -1;
-    EXPECT_EQ(dev.run(VELKOR_BINARY " --list-ports", status), "0x378   /dev/parport0    parport0\n");
+    EXPECT_EQ(dev.run(VELKOR_BINARY " --list-ports", status, c.no_node), c.listed);
     EXPECT_EQ(status, 0);
-    // Looking for ports, libieee1284 opens the device, claims and releases it.
-    EXPECT_EQ(calls_of(dev.log(), "file1"), (std::vector<std::string>{"open rdonly", "PPCLAIM", "PPRELEASE", "close"}))
-        << dev.log();
+    EXPECT_EQ(calls_of(dev.log(), "file1"), c.calls) << dev.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealLibrary, ListPorts,
+    testing::Values(
+        // Looking for ports, libieee1284 opens each device file, claims and releases it.
+        ListCase{"device_file", false, "0x378   /dev/parport0    parport0\n",
+                 {"open rdonly", "PPCLAIM", "PPRELEASE", "close"}},
+        ListCase{"no_device_file", true,
+                 "0x378   -                parport0  (no ppdev device file opens: group lp? module ppdev?)\n", {}}),
+    [](const testing::TestParamInfo<ListCase>& i) { return std::string(i.param.label); });
+
+// A port whose modes give no pin-level access (no PC-style registers).
+TEST_F(RealLibrary, APortWithoutPinAccessSaysSo) {
+    PpDevice dev("--modes COMPAT,ECP");
+    ASSERT_TRUE(dev.ok()) << dev.error();
+    Tmux t("--unit hw", wide, tall, lpt1, dev.launcher());
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for(missing)) << t.text();
+    const std::string why = "the port at " + port + " gives no pin-level access";
+    EXPECT_EQ(status_line(t), " velkor | " + why);
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F10");
+    ASSERT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "velkor: " + why + "\n");
+    auto files = exclusive_files(dev.log());
+    ASSERT_EQ(files.size(), 1u) << dev.log();
+    auto calls = calls_of(dev.log(), files[0]);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("PPW"); }), 0)
+        << "nothing reaches the lines of a port it cannot drive";
+    EXPECT_EQ(calls.back(), "close") << dev.log();
 }
 
 // F6 sends its word, F1 reads what the unit gives, F10 lets the port go.

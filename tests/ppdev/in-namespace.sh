@@ -7,6 +7,7 @@
 #
 #   in-namespace.sh FILE SCRATCH COMMAND [ARG...]
 #
+# FILE - makes a port whose device file does not exist (ppdev not loaded).
 # SCRATCH is an empty directory; a tmpfs on it holds what the namespace
 # shows, and goes with it. Needs root (a mount namespace, overlayfs).
 set -eu
@@ -34,12 +35,12 @@ mount --bind "$scratch/sys-dev" /proc/sys/dev
 # /dev as it is, with parport0 added: an overlay on the machine's /dev, the
 # mounts below it carried over, the device file bound onto the new node.
 mkdir "$scratch/upper" "$scratch/work" "$scratch/dev"
-: > "$scratch/upper/parport0"
+[ "$file" = - ] || : > "$scratch/upper/parport0"
 mount -t overlay velkor-dev -o "lowerdir=/dev,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/dev"
 for sub in pts shm mqueue hugepages; do
     if mountpoint -q "/dev/$sub"; then mount --rbind "/dev/$sub" "$scratch/dev/$sub"; fi
 done
-mount --bind "$file" "$scratch/dev/parport0"
+[ "$file" = - ] || mount --bind "$file" "$scratch/dev/parport0"
 mount --move "$scratch/dev" /dev
 
 exec "$@"
