@@ -24,6 +24,8 @@ public:
     PpDevice& operator=(const PpDevice&) = delete;
 
     bool ok() const { return error_.empty(); }
+    // The device file itself, outside any namespace.
+    const std::string& path() const { return file_; }
     const std::string& error() const { return error_; }
 
     // A command that runs the rest of its line in a fresh namespace where

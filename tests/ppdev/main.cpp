@@ -8,6 +8,7 @@
 // Runs in the foreground until SIGTERM, SIGINT or an unmount of FILE.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <grp.h>
 #include <linux/parport.h>
 #include <sys/stat.h>
@@ -80,13 +81,20 @@ int open(const char*, fuse_file_info* fi) {
     return 0;
 }
 
+// A wait for the port ends on a signal to the caller, as the kernel's does,
+// or when the device is stopping (its loop waits for every call to end).
+bool give_up() {
+    fuse_context* c = fuse_get_context();
+    return fuse_interrupted() != 0 || (c && c->fuse && fuse_session_exited(fuse_get_session(c->fuse)));
+}
+
 int release(const char*, fuse_file_info* fi) {
-    server().port->close(fi->fh);
+    server().port->close(fi->fh, give_up);
     return 0;
 }
 
 int ioctl(const char*, unsigned int cmd, void*, fuse_file_info* fi, unsigned int, void* data) {
-    return server().port->ioctl(fi->fh, cmd, data, [] { return fuse_interrupted() != 0; });
+    return server().port->ioctl(fi->fh, cmd, data, give_up);
 }
 
 int read(const char*, char*, size_t size, off_t, fuse_file_info* fi) {
@@ -173,7 +181,8 @@ int main(int argc, char** argv) {
     if (fuse_mount(f, file.c_str()) == 0) {
         if (fuse_set_signal_handlers(fuse_get_session(f)) == 0) {
             fuse_loop_config* loop = fuse_loop_cfg_create();
-            status = fuse_loop_mt(f, loop) == 0 ? 0 : 1;
+            // Told to stop is a good end; anything else ending the loop is not.
+            status = fuse_loop_mt(f, loop) == 0 || fuse_session_exited(fuse_get_session(f)) ? 0 : 1;
             fuse_loop_cfg_destroy(loop);
             fuse_remove_signal_handlers(fuse_get_session(f));
         }

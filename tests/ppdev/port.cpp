@@ -80,14 +80,13 @@ uint64_t Port::open(int flags) {
 
 // As ppdev's release: a file still in another mode is brought back to
 // compatibility mode, a claim it forgot is released, its pardevice goes.
-void Port::close(uint64_t fh) {
+void Port::close(uint64_t fh, const std::function<bool()>& give_up) {
     std::unique_lock lock(m_);
     auto it = files_.find(fh);
     if (it == files_.end()) return;
     File& f = it->second;
     bool back_to_compat = false;
-    if (!f.claimed && f.registered && f.state.mode != IEEE1284_MODE_COMPAT) {
-        claim(fh, f, lock, [] { return false; });
+    if (!f.claimed && f.registered && f.state.mode != IEEE1284_MODE_COMPAT && claim(fh, f, lock, give_up) == 0) {
         f.claimed = true;
         f.saved = ieee_;
         ieee_ = f.state;

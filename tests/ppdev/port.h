@@ -28,8 +28,9 @@ public:
     Port(Unit& unit, unsigned modes, CallLog& log);
 
     // Open and close of one file (ppdev's open and release); fh names it.
+    // A close that must wait for the port stops waiting when told to.
     uint64_t open(int flags);
-    void close(uint64_t fh);
+    void close(uint64_t fh, const std::function<bool()>& give_up);
     // One ioctl; data holds the argument in and out (its size is the
     // command's). Returns 0 or -errno. interrupted() tells a claim that waits
     // for the port that its caller gave up (a signal).
