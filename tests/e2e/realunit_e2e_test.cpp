@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RealLibrary, APortWithoutPinAccessSaysSo) {
     PpDevice dev("--modes COMPAT,ECP");
     ASSERT_TRUE(dev.ok()) << dev.error();
-    Tmux t("--unit hw", wide, tall, lpt1, dev.launcher());
+    Tmux t("--unit hw", wide, tall, lpt1, "", dev.launcher());
     ASSERT_TRUE(t.wait_for(title)) << t.text();
     t.keys("F1");
     ASSERT_TRUE(t.wait_for(missing)) << t.text();
