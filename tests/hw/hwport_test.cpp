@@ -65,6 +65,11 @@ protected:
     std::string said;
 };
 
+// The real libieee1284 on a ppdev device file (tests/e2e/realunit_e2e_test)
+// covers a port not there, a port without pin-level access, a port taken by
+// another program and a kernel port without its device file; this double
+// stands for the failures that device cannot bring about.
+
 // --- which port is claimed --------------------------------------------------
 
 struct ChoiceCase {
@@ -122,8 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("cannot open the port at 0x378 parport0 through ppdev: ") + ppdev_fix, false},
         ChoiceCase{"kernel_port_without_ppdev_raw_io", {no_ppdev(0x378, "parport0")}, true, 0x378,
                    "hw 0x378 parport0", true},
-        ChoiceCase{"none_there", {kernel(0x278, "/dev/parport0", "parport0")}, false, 0x3BC,
-                   "no parallel port at 0x3bc (ports found: 0x278 /dev/parport0)", false},
         ChoiceCase{"none_at_all", {}, true, 0x378, "no parallel port at 0x378 (ports found: none)", false}),
     [](const testing::TestParamInfo<ChoiceCase>& i) { return std::string(i.param.label); });
 
@@ -256,14 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "the port at 0x378 /dev/parport0 has no device (is the ppdev module loaded?)"},
         FailCase{"io_error", E1284_SYS, EIO, raw, E1284_OK, 0,
                  "cannot open the port at 0x378 /dev/parport0: Input/output error"},
-        FailCase{"no_pin_access", E1284_OK, 0, CAP1284_COMPAT, E1284_OK, 0,
-                 "the port at 0x378 /dev/parport0 gives no pin-level access"},
         FailCase{"claim_taken", E1284_OK, 0, raw, E1284_SYS, EBUSY,
-                 "the port at 0x378 /dev/parport0 is taken by another program or driver"},
-        // ppdev refuses the exclusive claim with ENXIO while lp holds the port;
-        // the claim made inside the opening failed the same way, so the modes
-        // came back without pin-level access.
-        FailCase{"held_by_lp", E1284_OK, 0, CAP1284_COMPAT, E1284_SYS, ENXIO,
                  "the port at 0x378 /dev/parport0 is taken by another program or driver"},
         FailCase{"claim_refused", E1284_OK, 0, raw, E1284_SYS, ENXIO,
                  "the port at 0x378 /dev/parport0 is taken by another program or driver"},
@@ -358,13 +354,6 @@ TEST_F(Backend, ListsThePortsWithAddressAndDevice) {
               "0x278   /dev/port        (guessed address: only with --raw-io, as root)\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(bus().log, Log{"free"});
-}
-
-TEST_F(Backend, ListsKernelPortsThatPpdevDoesNotOpen) {
-    bus().ports = {no_ppdev(0x378, "parport0")};
-    int status = -1;
-    EXPECT_EQ(listed(status), "0x378   -                parport0  (no ppdev device file opens: group lp? module ppdev?)\n");
-    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Backend, ListsNoPorts) {
