@@ -7,12 +7,13 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev
+  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev libzip-dev libsndfile1-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-apps imagemagick gtkwave
   libfuse3-dev fuse3
+  sox sigrok-cli zip unzip
 )
 
 case "${1:-test}" in

@@ -13,7 +13,7 @@ struct Options {
     bool list_ports = false;
     bool raw_io = false;
     std::string unit = "sim";         // sim | none | hw
-    std::string signal;               // simulated unit's input, e.g. "sine,freq=50"
+    std::string signal;               // simulated unit's input, e.g. "sine,freq=50" or "file=tone.wav"
     std::string range;                // simulated unit's range switch: 12 | 6 | 2.4
     std::string wire_trace;           // VCD file of every port access
     std::string save_dir;             // where the scope's frames are saved

@@ -139,7 +139,7 @@ TEST_P(BadOption, GivesOneLineNamingIt) {
 INSTANTIATE_TEST_SUITE_P(
     Sim, BadOption,
     testing::Values(
-        BadCase{"wobble", "", "bad --signal kind: 'wobble' (sine, square, triangle, sawtooth, dc or noise)"},
+        BadCase{"wobble", "", "bad --signal kind: 'wobble' (sine, square, triangle, sawtooth, dc, noise or file=PATH)"},
         BadCase{"sine,pitch=3", "", "bad --signal key: 'pitch=3' (freq=HZ, amp=V, offset=V or noise=V)"},
         BadCase{"sine,freq", "", "bad --signal key: 'freq' (freq=HZ, amp=V, offset=V or noise=V)"},
         BadCase{"sine,", "", "bad --signal key: '' (freq=HZ, amp=V, offset=V or noise=V)"},

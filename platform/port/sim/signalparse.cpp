@@ -22,11 +22,7 @@ bool number(std::string_view text, double& out) {
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
-}  // namespace
-
-std::optional<SignalSpec> parse_signal(const std::string& text, std::string& error) {
-    SignalSpec s;
-    if (text.empty()) return s;
+std::vector<std::string_view> split(std::string_view text) {
     std::vector<std::string_view> parts;
     for (std::string_view rest = text;;) {
         size_t comma = rest.find(',');
@@ -34,13 +30,26 @@ std::optional<SignalSpec> parse_signal(const std::string& text, std::string& err
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
+    return parts;
+}
+
+constexpr std::string_view file_key = "file=";
+
+}  // namespace
+
+bool is_replay(const std::string& text) { return text.starts_with(file_key); }
+
+std::optional<SignalSpec> parse_signal(const std::string& text, std::string& error) {
+    SignalSpec s;
+    if (text.empty()) return s;
+    std::vector<std::string_view> parts = split(text);
     const Kind* kind = nullptr;
     for (const Kind& k : kinds) {
         if (k.name == parts[0]) kind = &k;
     }
     if (!kind) {
         error = "bad --signal kind: '" + std::string(parts[0]) +
-                "' (sine, square, triangle, sawtooth, dc or noise)";
+                "' (sine, square, triangle, sawtooth, dc, noise or file=PATH)";
         return std::nullopt;
     }
     s.kind = kind->wave;
@@ -70,6 +79,41 @@ std::optional<SignalSpec> parse_signal(const std::string& text, std::string& err
         *field = v;
     }
     return s;
+}
+
+std::optional<ReplaySpec> parse_replay(const std::string& text, std::string& error) {
+    std::vector<std::string_view> parts = split(std::string_view(text).substr(file_key.size()));
+    ReplaySpec r;
+    r.path = parts[0];
+    if (r.path.empty()) {
+        error = "bad --signal file: no path after file=";
+        return std::nullopt;
+    }
+    for (size_t n = 1; n < parts.size(); ++n) {
+        std::string_view item = parts[n];
+        size_t eq = item.find('=');
+        std::string_view key = item.substr(0, eq);
+        if (eq == std::string_view::npos || (key != "loop" && key != "amp" && key != "offset")) {
+            error = "bad --signal key: '" + std::string(item) + "' (loop=0|1, amp=V or offset=V)";
+            return std::nullopt;
+        }
+        std::string_view val = item.substr(eq + 1);
+        if (key == "loop") {
+            if (val != "0" && val != "1") {
+                error = "bad --signal value for loop: '" + std::string(val) + "' (0 or 1)";
+                return std::nullopt;
+            }
+            r.loop = val == "1";
+            continue;
+        }
+        double v = 0;
+        if (!number(val, v) || (key == "amp" && v < 0)) {
+            error = "bad --signal number for " + std::string(key) + ": '" + std::string(val) + "'";
+            return std::nullopt;
+        }
+        (key == "amp" ? r.amp_v : r.offset_v) = v;
+    }
+    return r;
 }
 
 std::optional<RangeSwitch> parse_range(const std::string& text, std::string& error) {

@@ -26,9 +26,13 @@ double full_scale(RangeSwitch r) {
     return 2.4;
 }
 
-SimUnit::SimUnit() = default;
+SimUnit::SimUnit() : SimUnit(SignalSpec{}) {}
 
-SimUnit::SimUnit(const SignalSpec& signal, RangeSwitch range) : signal_(signal), range_(range) {}
+SimUnit::SimUnit(const SignalSpec& signal, RangeSwitch range)
+    : SimUnit(std::make_shared<Generator>(signal), range) {}
+
+SimUnit::SimUnit(std::shared_ptr<const SignalSource> source, RangeSwitch range)
+    : source_(std::move(source)), range_(range) {}
 
 void SimUnit::feed(std::vector<uint8_t> codes) {
     feed_ = std::move(codes);
@@ -37,7 +41,7 @@ void SimUnit::feed(std::vector<uint8_t> codes) {
 
 uint8_t SimUnit::code_at(uint64_t t_us, uint64_t index) const {
     if (!feed_.empty()) return feed_[index % feed_.size()];
-    return adcode(volts_at(signal_, t_us), full_scale(range_));
+    return adcode(source_->volts(t_us), full_scale(range_));
 }
 
 uint8_t SimUnit::capture_code(int64_t n) const {

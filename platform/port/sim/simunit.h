@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "port/device.h"
+#include "port/sim/source.h"
 #include "port/sim/waveform.h"
 
 namespace velkor::plat {
@@ -63,13 +65,15 @@ public:
 
     SimUnit();
     explicit SimUnit(const SignalSpec& signal, RangeSwitch range = RangeSwitch::V2_4);
+    explicit SimUnit(std::shared_ptr<const SignalSource> source, RangeSwitch range = RangeSwitch::V2_4);
 
     // Back to the power-on state (signal, range and faults are kept).
     void power_on() { s_ = Inner{}; }
 
     // The input and the range switch; both may change at any time.
-    void set_signal(const SignalSpec& s) { signal_ = s; }
-    const SignalSpec& signal() const { return signal_; }
+    void set_signal(const SignalSpec& s) { source_ = std::make_shared<Generator>(s); }
+    void set_source(std::shared_ptr<const SignalSource> s) { source_ = std::move(s); }
+    const SignalSource& source() const { return *source_; }
     void set_range(RangeSwitch r) { range_ = r; }
     RangeSwitch range() const { return range_; }
 
@@ -143,7 +147,7 @@ private:
     uint8_t range_nibble() const;
     void enter(State s);
 
-    SignalSpec signal_;
+    std::shared_ptr<const SignalSource> source_;
     RangeSwitch range_ = RangeSwitch::V2_4;
     std::vector<uint8_t> feed_;
     Inner s_;

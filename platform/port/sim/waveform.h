@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "port/sim/source.h"
+
 namespace velkor::plat {
 
 enum class Wave { Sine, Square, Triangle, Sawtooth, Dc, Noise };
@@ -18,6 +20,17 @@ struct SignalSpec {
 // Volts at a time of the platform clock. A pure function of the time (the
 // noise too), so every run is repeatable and the order of calls is free.
 double volts_at(const SignalSpec& s, uint64_t t_us);
+
+// The generator as the unit's input.
+class Generator final : public SignalSource {
+public:
+    explicit Generator(const SignalSpec& spec) : spec_(spec) {}
+    double volts(uint64_t t_us) const override { return volts_at(spec_, t_us); }
+    const SignalSpec& spec() const { return spec_; }
+
+private:
+    SignalSpec spec_;
+};
 
 // 127 + v x 128 / full scale, rounded, clamped to 0..255.
 uint8_t adcode(double v, double full_scale);
