@@ -1,0 +1,78 @@
+// Files that are no recording velkor can replay: one line naming the file
+// and its fault, exit status 2. velkor runs on a terminal of its own
+// (script's pseudo-terminal), which sees that line and nothing else: the
+// file is refused before the terminal is touched.
+#include <gtest/gtest.h>
+
+#include "replay_rig.h"
+
+namespace velkor::test {
+namespace {
+
+struct BadFile {
+    const char* name;
+    const char* make;  // sh commands, run in the test's directory
+    const char* file;
+    const char* fault;  // what follows "velkor: DIR/FILE: "
+};
+
+class BadRecording : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BadRecording, OneLineNamingTheFileAndStatusTwo) {
+    const BadFile& c = GetParam();
+    TempDir d;
+    Shell made = sh("cd " + shq(d.path()) + " && " + c.make);
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::string path = d.file(c.file);
+    std::string velkor = std::string(VELKOR_BINARY) + " --signal " + shq("file=" + path + ",amp=2");
+    Shell run = sh("script -qec " + shq(velkor) + " /dev/null");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "velkor: " + path + ": " + c.fault + "\r\n");
+}
+
+#define SESSION "sigrok-cli -d demo:analog_channels=1:logic_channels=0 --samples 100 -o s.sr"
+#define CSV_HEADER "printf 'column,time_us,code,volts\\n'"
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, BadRecording,
+    testing::Values(
+        BadFile{"NoSuchFile", "true", "missing.wav", "No such file or directory"},
+        BadFile{"ADirectory", "mkdir sub", "sub", "Is a directory"},
+        BadFile{"PlainText", "echo 'not a signal' > notes.txt", "notes.txt", "not a recording velkor reads"},
+        BadFile{"EmptyFile", ": > empty.wav", "empty.wav", "not a recording velkor reads"},
+        BadFile{"PngImage", "convert -size 8x8 xc:black t.png", "t.png",
+                "not a recording velkor reads"},
+        BadFile{"ZipWithoutMetadata", "echo x > a.txt && zip -q plain.zip a.txt", "plain.zip",
+                "not a recording velkor reads: a zip file without sigrok's metadata"},
+        BadFile{"SessionCutShort", SESSION " && head -c 300 s.sr > cut.sr", "cut.sr",
+                "not a recording velkor reads: a damaged zip file"},
+        BadFile{"LogicOnlySession", "sigrok-cli -d demo:analog_channels=0:logic_channels=8 --samples 100 -o s.sr",
+                "s.sr", "no analog channel"},
+        BadFile{"SessionWithoutSamplerate",
+                SESSION " && unzip -p s.sr metadata | grep -v samplerate > metadata && zip -q s.sr metadata",
+                "s.sr", "no sample rate"},
+        BadFile{"SessionAtZeroHertz",
+                SESSION " && unzip -p s.sr metadata | sed 's/^samplerate=.*/samplerate=0 Hz/' > metadata"
+                        " && zip -q s.sr metadata",
+                "s.sr", "zero sample rate"},
+        BadFile{"SessionWithoutSamples", SESSION " && zip -q -d s.sr 'analog-1-1-*'", "s.sr", "no samples"},
+        BadFile{"WavWithoutSamples", "sox -n -r 48000 -c 1 e.wav trim 0 0", "e.wav", "no samples"},
+        // libsndfile refuses a WAV whose rate is zero, as sox does.
+        BadFile{"WavAtZeroHertz",
+                "sox -n -r 48000 z.wav synth 0.1 sine 50 && printf '\\0\\0\\0\\0' | dd of=z.wav bs=1 seek=24 "
+                "conv=notrunc 2>/dev/null",
+                "z.wav", "not a recording velkor reads"},
+        BadFile{"CsvHeaderOnly", CSV_HEADER " > h.csv", "h.csv", "no samples"},
+        BadFile{"CsvOfOneRow", CSV_HEADER " > one.csv && echo 0,0,127,0.000000 >> one.csv", "one.csv",
+                "no sample rate"},
+        BadFile{"CsvAtOneInstant", CSV_HEADER " > same.csv && printf '0,0,127,0.0\\n1,0,128,0.01\\n' >> same.csv",
+                "same.csv", "zero sample rate"},
+        BadFile{"CsvUnevenTimes",
+                CSV_HEADER " > uneven.csv && printf '0,0,127,0.0\\n1,100,128,0.01\\n2,250,129,0.02\\n' >> uneven.csv",
+                "uneven.csv", "not a recording velkor reads: time_us is not evenly spaced at line 4"},
+        BadFile{"CsvRowNotANumber", CSV_HEADER " > bad.csv && printf '0,0,127,0.0\\n1,100,128,high\\n' >> bad.csv",
+                "bad.csv", "not a recording velkor reads: line 3 is not a row of column,time_us,code,volts"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velkor::test
