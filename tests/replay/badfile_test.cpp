@@ -4,6 +4,8 @@
 // file is refused before the terminal is touched.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "replay_rig.h"
 
 namespace velkor::test {
@@ -15,6 +17,7 @@ struct BadFile {
     const char* file;
     const char* fault;  // what follows "velkor: DIR/FILE: "
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class BadRecording : public testing::TestWithParam<BadFile> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 #include "port/sim/recording.h"
 
@@ -17,6 +18,7 @@ struct Instant {
     uint64_t t_us;
     double volts;
 };
+void PrintTo(const Instant& c, std::ostream* os) { *os << c.name; }
 
 class ReplayAt : public testing::TestWithParam<Instant> {};
 

@@ -2,6 +2,8 @@
 // session's own samples, as sigrok-cli reads them, at the unit's instants.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "port/sim/recordfile.h"
 #include "replay_rig.h"
 
@@ -16,6 +18,7 @@ struct Session {
     const char* keys;
     double amp, offset;
 };
+void PrintTo(const Session& c, std::ostream* os) { *os << c.name; }
 
 class SigrokReplay : public testing::TestWithParam<Session> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "replay_rig.h"
 
@@ -17,6 +18,7 @@ struct Tone {
     const char* keys;   // after file=PATH
     double amp, offset;
 };
+void PrintTo(const Tone& c, std::ostream* os) { *os << c.name; }
 
 class ToneReplay : public testing::TestWithParam<Tone> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 #include "keyboard/keywords.h"
@@ -82,6 +83,7 @@ struct Meter {
     plat::RangeSwitch range;
     double full_scale;
 };
+void PrintTo(const Meter& c, std::ostream* os) { *os << c.name; }
 
 class ReplayVoltmeter : public testing::TestWithParam<Meter> {};
 
