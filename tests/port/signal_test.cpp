@@ -148,7 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"sine,amp=-1", "", "bad --signal number for amp: '-1'"},
         BadCase{"sine,noise=", "", "bad --signal number for noise: ''"},
         BadCase{"sine,freq=inf", "", "bad --signal number for freq: 'inf'"},
-        BadCase{"", "5", "bad value for --range: 5 (12, 6 or 2.4)"}),
+        BadCase{"", "5", "bad value for --range: 5 (12, 6 or 2.4)"},
+        // A recording's keys are checked before the file is read (there is none).
+        BadCase{"file=", "", "bad --signal file: no path after file="},
+        BadCase{"file=,loop=1", "", "bad --signal file: no path after file="},
+        BadCase{"file=x.wav,loop=2", "", "bad --signal value for loop: '2' (0 or 1)"},
+        BadCase{"file=x.wav,loop", "", "bad --signal key: 'loop' (loop=0|1, amp=V or offset=V)"},
+        BadCase{"file=x.wav,freq=50", "", "bad --signal key: 'freq=50' (loop=0|1, amp=V or offset=V)"},
+        BadCase{"file=x.wav,amp=-2", "", "bad --signal number for amp: '-2'"},
+        BadCase{"file=x.wav,offset=up", "", "bad --signal number for offset: 'up'"},
+        BadCase{"file=x.wav", "24", "bad value for --range: 24 (12, 6 or 2.4)"}),
     [](const auto& i) {
         std::string name = *i.param.signal ? "signal_" + test::case_name(i.param.signal) : "";
         if (*i.param.range) name += (name.empty() ? "range_" : "_range_") + test::case_name(i.param.range);
