@@ -87,12 +87,14 @@ inline Frame scope_frame(std::shared_ptr<const plat::SignalSource> source, plat:
     return f;
 }
 
-// The unit's input as --signal gives it; fails the test on an error.
+// The unit's input as --signal gives it; on an error the test fails and the
+// unit sees 0 V.
 inline std::shared_ptr<const plat::SignalSource> input(const std::string& signal) {
     std::string error;
     auto s = plat::make_signal_source(signal, error);
-    EXPECT_TRUE(s) << error;
-    return s;
+    if (s) return s;
+    ADD_FAILURE() << signal << ": " << error;
+    return std::make_shared<plat::Generator>(plat::SignalSpec{plat::Wave::Dc, 0, 0, 0, 0});
 }
 
 // Samples as a referee printed them, at a rate in hertz, looped: the value
