@@ -95,7 +95,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         error = "bad value for --range: " + o.range + " (12, 6 or 2.4)";
         return std::nullopt;
     }
-    if (!parse_signal(o.signal, error)) return std::nullopt;
+    // A recording's keys here; its file only when the simulated unit reads it.
+    if (is_replay(o.signal) ? !parse_replay(o.signal, error) : !parse_signal(o.signal, error)) return std::nullopt;
     return o;
 }
 
