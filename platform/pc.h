@@ -40,6 +40,8 @@ struct Pc {
     std::string save_dir;
     // Output of this run that was lost, one line each (services/run.h).
     std::vector<std::string> losses;
+    // Lost as the graphics screen closed, to be told on the text screen.
+    std::vector<std::string> closing_losses;
 };
 
 Pc& pc();

@@ -17,6 +17,9 @@ public:
     // Moves the keys typed so far into the queue; with wait, returns only
     // once at least one more key word has arrived.
     virtual void pump(Pc& pc, bool wait) = 0;
+    // Whether a status line shows beside the text screen (a terminal taller
+    // than the PC's 25 rows, a window's title).
+    virtual bool status_on_text() const { return true; }
     // Whether this presenter can show the graphics screen at all.
     virtual bool can_show_graphics() const { return true; }
     // Called now and then while the program busy-waits (port polling, delay),

@@ -13,7 +13,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-apps imagemagick gtkwave
   libfuse3-dev fuse3
-  sox sigrok-cli zip unzip
+  sox sigrok-cli zip unzip gnuplot-nox pulseview
 )
 
 case "${1:-test}" in

@@ -45,7 +45,10 @@ void closegraph();
 // columns as the next DIR/scope-NNNN.png and .csv, when the run was given a
 // save directory; time counts from column trigcol (the trigger point) in steps
 // of period_us, volts from fullscale. 0 when saved or nothing to do, -1 when
-// a file could not be written (the status line tells why).
+// a file could not be written: none of the frame's files is left, the reason
+// goes on the status line (or, on a terminal without one, on the text screen
+// as closegraph leaves graphics) and on standard error at the end, and the run
+// ends with status 1.
 int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale);
 
 }  // namespace velkor

@@ -28,17 +28,21 @@ public:
     // How many times the program presented (waited or looked at the keyboard).
     uint64_t presents() const { return presents_; }
     void set_graphics(bool can) { graphics_ = can; }
+    // As a terminal of 25 rows or fewer: no status line below the text screen.
+    void set_status_on_text(bool shows) { status_on_text_ = shows; }
     // Virtual time after which a look at the keyboard ends the run.
     void set_time_limit(uint64_t us) { limit_us_ = us; }
 
     void present(const Pc&) override { ++presents_; }
     void pump(Pc& pc, bool wait) override;
     bool can_show_graphics() const override { return graphics_; }
+    bool status_on_text() const override { return status_on_text_; }
 
 private:
     std::deque<Key> script_;
     uint64_t presents_ = 0;
     bool graphics_ = true;
+    bool status_on_text_ = true;
     uint64_t limit_us_ = 3600ull * 1000000;  // an hour of the PC's time
 };
 

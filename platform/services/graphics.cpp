@@ -6,6 +6,7 @@
 #include "graphics.h"
 #include "graphics/font8x8.h"
 #include "pc.h"
+#include "services/run.h"
 
 namespace velkor {
 namespace {
@@ -138,6 +139,7 @@ void closegraph() {
     if (!f.active()) return;
     f.set_active(false);
     pc().text.clear();
+    plat::tell_closing_losses();
 }
 
 }  // namespace velkor

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pc.h"
+#include "presenter.h"
 
 namespace velkor::plat {
 namespace {
@@ -35,6 +36,27 @@ void report_lost(const std::string& line) {
     p.losses.push_back(line);
     p.status.alert = line;
     present();
+}
+
+void report_lost_on_closing(const std::string& line) {
+    report_lost(line);
+    pc().closing_losses.push_back(line);  // every time: each failed close is told
+}
+
+void tell_closing_losses() {
+    Pc& p = pc();
+    std::vector<std::string> lines;
+    lines.swap(p.closing_losses);
+    if (lines.empty() || !p.presenter || p.presenter->status_on_text()) return;
+    for (const std::string& line : lines) {
+        p.text.write(line);
+        p.text.write("\n");
+    }
+    p.text.write("press any key\n");
+    present();
+    // A whole key word: a function key leaves nothing behind for the menu.
+    while (!p.keys.has_word()) p.presenter->pump(p, true);
+    p.keys.take_word();
 }
 
 int final_status(int status) {

@@ -29,6 +29,13 @@ inline void poll_stop() {
 // the terminal is back, and the run ends with status 1 instead of 0.
 void report_lost(const std::string& line);
 
+// As report_lost, for output lost as the graphics screen closes (the frame
+// saved at the close): where no status line shows beside the text screen,
+// closegraph also puts the line there, with "press any key" and a key wait.
+void report_lost_on_closing(const std::string& line);
+// Called by closegraph on the fresh text screen.
+void tell_closing_losses();
+
 // The status a run ends with, given the one asked for and what was lost.
 int final_status(int status);
 

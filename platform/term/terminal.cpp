@@ -44,6 +44,7 @@ public:
     void present(const Pc& pc) override;
     void pump(Pc& pc, bool wait) override;
     void finish() override;
+    bool status_on_text() const override { return lines_ > TextScreen::rows; }
 
 private:
     void check_size();

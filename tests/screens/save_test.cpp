@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "support/pngread.h"
 #include "scope_rig.h"
+#include "services/run.h"
+#include "support/pngread.h"
+#include "support/smallfs.h"
 
 namespace velkor::test {
 namespace {
@@ -124,15 +134,99 @@ TEST(ScopeSave, NothingWithoutATrace) {
     EXPECT_FALSE(d.has("scope-0001.csv"));
 }
 
-TEST(ScopeSave, AFailedSaveIsNotedAndTheScreenStillCloses) {
-    TempDir d;
+// Where a save can fail, made as a person's disk makes it.
+enum class Spoil { Removed, Full, PngFitsCsvDoesNot, ReadOnly };
+
+struct FailCase {
+    const char* name;
+    Spoil spoil;
+    const char* failing;  // the file whose write fails
+};
+
+// The directory of one case, spoiled; empty with why set when this machine
+// cannot make it.
+struct SpoiledDir {
+    std::unique_ptr<SmallFs> fs;
+    std::unique_ptr<TempDir> tmp;
+    std::string dir, why;
+    int error = 0;
+
+    explicit SpoiledDir(Spoil s) {
+        if (s == Spoil::Removed) {
+            tmp = std::make_unique<TempDir>();
+            dir = tmp->file("removed-meanwhile");
+            error = ENOENT;
+            return;
+        }
+        if (s == Spoil::ReadOnly && geteuid() != 0) {
+            tmp = std::make_unique<TempDir>();
+            dir = tmp->path();
+            chmod(dir.c_str(), 0500);
+            error = EACCES;
+            return;
+        }
+        fs = std::make_unique<SmallFs>();
+        if (!fs->mounted()) {
+            why = fs->why_not();
+            return;
+        }
+        dir = fs->path();
+        error = s == Spoil::ReadOnly ? EROFS : ENOSPC;
+        if (s == Spoil::Full) fs->fill(0);
+        if (s == Spoil::PngFitsCsvDoesNot) fs->fill(1);  // a frame's PNG takes one page, its CSV four
+        if (s == Spoil::ReadOnly && !fs->make_read_only()) why = "cannot remount the tmpfs read-only";
+    }
+};
+
+class FailedSave : public testing::TestWithParam<std::tuple<FailCase, bool>> {};
+
+// A save that fails leaves none of the frame's files and names the file and
+// the reason; where no status line shows below the text screen (a terminal
+// of 25 rows), the line is on the text screen after the scope closes, then
+// "press any key" and a key wait; in every case it is a loss of the run.
+TEST_P(FailedSave, LeavesNoFileAndSaysWhy) {
+    const auto& [c, status_line] = GetParam();
+    SpoiledDir place(c.spoil);
+    if (!place.why.empty()) GTEST_SKIP() << place.why;
     ScreenRig r;
-    r.h.pc.save_dir = d.file("removed-meanwhile");
+    r.h.keys.set_status_on_text(status_line);
+    r.h.pc.save_dir = place.dir;
     r.key_after_pass(2);
+    r.h.keys.add(' ', 30'000'000);  // long after the scope closed
     EXPECT_EQ(r.run_scope(), 0);
     EXPECT_FALSE(r.fb().active());
-    EXPECT_NE(r.h.pc.status.note.find("scope-0001.png"), std::string::npos) << r.h.pc.status.note;
+
+    const std::string line =
+        "could not save the frame: " + place.dir + "/scope-0001" + c.failing + ": " + std::strerror(place.error);
+    EXPECT_EQ(r.h.pc.losses, std::vector<std::string>{line});
+    EXPECT_EQ(r.h.pc.status.alert, line);
+    EXPECT_EQ(plat::final_status(0), 1);
+    for (const char* ext : {".png", ".csv"})
+        EXPECT_FALSE(std::filesystem::exists(place.dir + "/scope-0001" + ext)) << ext;
+
+    if (status_line) {
+        EXPECT_EQ(r.h.keys.pending(), 1u) << "no key wait: the status line says it";
+        EXPECT_EQ(r.h.screen().find_first_not_of('\n'), std::string::npos) << r.h.screen();
+    } else {
+        EXPECT_EQ(r.h.keys.pending(), 0u) << "the key wait took the key";
+        std::string shown;
+        int row = 0;
+        for (; row < 3 && shown.size() < line.size(); ++row) shown += r.h.row(row);
+        EXPECT_EQ(shown.substr(0, line.size()), line) << r.h.screen();
+        EXPECT_EQ(r.h.line(row), "press any key") << r.h.screen();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Save, FailedSave,
+    testing::Combine(testing::Values(FailCase{"DirectoryRemoved", Spoil::Removed, ".png"},
+                                     FailCase{"FullDisk", Spoil::Full, ".png"},
+                                     FailCase{"RoomForThePngOnly", Spoil::PngFitsCsvDoesNot, ".csv"},
+                                     FailCase{"MadeReadOnly", Spoil::ReadOnly, ".png"}),
+                     testing::Bool()),
+    [](const auto& i) {
+        return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_StatusLine" : "_25Rows");
+    });
 
 }  // namespace
 }  // namespace velkor::test

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "support/names.h"
 #include "support/pngread.h"
+#include "services/csvframe.h"
 #include "services/png.h"
 #include "services/saveframe.h"
 
@@ -30,10 +32,11 @@ Framebuffer sample_frame() {
 TEST(SavePng, ReadBackEqualsTheFramebuffer) {
     TempDir d;
     Framebuffer fb = sample_frame();
-    std::string error;
+    std::string error, bytes;
+    ASSERT_TRUE(plat::encode_png(fb, bytes, error)) << error;
     std::FILE* f = std::fopen(d.file("a.png").c_str(), "wb");
     ASSERT_TRUE(f);
-    ASSERT_TRUE(plat::write_png(fb, f, error)) << error;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 
     Image img;
@@ -56,11 +59,9 @@ TEST_P(SaveCsv, OneRowPerColumn) {
     TempDir d;
     uint8_t codes[640];
     for (int x = 0; x < 640; ++x) codes[x] = uint8_t(x * 13 + 5);
-    std::FILE* f = std::fopen(d.file("a.csv").c_str(), "w");
-    ASSERT_TRUE(plat::write_csv(FrameColumns{codes, c.trigcol, c.period, c.fullscale}, f));
-    std::fclose(f);
-
-    auto lines = read_lines(d.file("a.csv"));
+    std::stringstream text(plat::frame_csv(FrameColumns{codes, c.trigcol, c.period, c.fullscale}));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(text, l);) lines.push_back(l);
     ASSERT_EQ(lines.size(), 641u);
     EXPECT_EQ(lines[0], "column,time_us,code,volts");
     for (int x = 0; x < 640; ++x) {
@@ -95,11 +96,9 @@ TEST(SaveFrame, NumbersCountUpAndNeverOverwrite) {
         std::fputs("mine\n", f);
         std::fclose(f);
     }
-    std::string base, error;
-    ASSERT_TRUE(plat::save_frame(d.path(), fb, cols, base, error)) << error;
-    EXPECT_EQ(base, d.file("scope-0001"));
-    ASSERT_TRUE(plat::save_frame(d.path(), fb, cols, base, error)) << error;
-    EXPECT_EQ(base, d.file("scope-0003"));
+    std::string error;
+    EXPECT_EQ(plat::save_frame(d.path(), fb, cols, 1, error), 1) << error;
+    EXPECT_EQ(plat::save_frame(d.path(), fb, cols, 1, error), 3) << error;
     EXPECT_TRUE(d.has("scope-0001.png") && d.has("scope-0001.csv"));
     EXPECT_TRUE(d.has("scope-0003.png") && d.has("scope-0003.csv"));
     EXPECT_FALSE(d.has("scope-0002.png"));
@@ -110,8 +109,8 @@ TEST(SaveFrame, DirectoryGoneSaysWhy) {
     TempDir d;
     std::string gone = d.file("gone");
     uint8_t codes[640] = {};
-    std::string base, error;
-    EXPECT_FALSE(plat::save_frame(gone, Framebuffer{}, FrameColumns{codes, 0, 100, 2.4f}, base, error));
+    std::string error;
+    EXPECT_EQ(plat::save_frame(gone, Framebuffer{}, FrameColumns{codes, 0, 100, 2.4f}, 1, error), 0);
     EXPECT_NE(error.find(gone + "/scope-0001.png"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }
