@@ -42,7 +42,7 @@ void putpixel(int16_t x, int16_t y, int16_t color);
 void closegraph();
 
 // Keeps the frame on the graphics screen and the 640 codes drawn in its
-// columns as the next DIR/scope-NNNN.png and .csv, when the run was given a
+// columns as the next DIR/scope-NNNN.png, .csv and .sr, when the run was given a
 // save directory; time counts from column trigcol (the trigger point) in steps
 // of period_us, volts from fullscale. 0 when saved or nothing to do, -1 when
 // a file could not be written: none of the frame's files is left, the reason

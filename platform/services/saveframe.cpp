@@ -14,6 +14,7 @@
 #include "services/newfile.h"
 #include "services/png.h"
 #include "services/run.h"
+#include "services/srzip.h"
 
 namespace velkor::plat {
 namespace {
@@ -55,9 +56,9 @@ std::string frame_base(const std::string& dir, int number) {
 
 int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from,
                std::string& error) {
-    std::array<Part, 2> parts{Part{".png", {}}, Part{".csv", frame_csv(cols)}};
-    if (!encode_png(fb, parts[0].bytes, error)) {
-        error = frame_base(dir, from) + ".png: " + error;
+    std::array<Part, 3> parts{Part{".png", {}}, Part{".csv", frame_csv(cols)}, Part{".sr", {}}};
+    if (!encode_png(fb, parts[0].bytes, error) || !encode_srzip(cols, parts[2].bytes, error)) {
+        error = frame_base(dir, from) + ": " + error;
         return 0;
     }
     for (int n = from;; ++n) {

@@ -1,5 +1,5 @@
 // Saving what the oscilloscope screen showed: the frame as PNG, its samples
-// as CSV, each file whole or not at all.
+// as CSV and as a sigrok session, each file whole or not at all.
 #pragma once
 
 #include <string>
@@ -15,7 +15,7 @@ bool check_save_dir(const std::string& dir, std::string& error);
 // DIR/scope-NNNN, without an extension.
 std::string frame_base(const std::string& dir, int number);
 
-// Writes DIR/scope-NNNN.png and .csv under the first number from `from` on
+// Writes DIR/scope-NNNN.png, .csv and .sr under the first number from `from` on
 // that none of them has, never replacing a file. Returns that number, or 0
 // with error set ("file: reason"); a failed frame leaves none of its files.
 int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from,

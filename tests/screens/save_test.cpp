@@ -135,7 +135,7 @@ TEST(ScopeSave, NothingWithoutATrace) {
 }
 
 // Where a save can fail, made as a person's disk makes it.
-enum class Spoil { Removed, Full, PngFitsCsvDoesNot, ReadOnly };
+enum class Spoil { Removed, Full, PngFitsCsvDoesNot, SessionDoesNotFit, ReadOnly };
 
 struct FailCase {
     const char* name;
@@ -173,7 +173,9 @@ struct SpoiledDir {
         dir = fs->path();
         error = s == Spoil::ReadOnly ? EROFS : ENOSPC;
         if (s == Spoil::Full) fs->fill(0);
-        if (s == Spoil::PngFitsCsvDoesNot) fs->fill(1);  // a frame's PNG takes one page, its CSV four
+        // This frame's PNG takes one page, its CSV four.
+        if (s == Spoil::PngFitsCsvDoesNot) fs->fill(1);
+        if (s == Spoil::SessionDoesNotFit) fs->fill(5);
         if (s == Spoil::ReadOnly && !fs->make_read_only()) why = "cannot remount the tmpfs read-only";
     }
 };
@@ -201,7 +203,7 @@ TEST_P(FailedSave, LeavesNoFileAndSaysWhy) {
     EXPECT_EQ(r.h.pc.losses, std::vector<std::string>{line});
     EXPECT_EQ(r.h.pc.status.alert, line);
     EXPECT_EQ(plat::final_status(0), 1);
-    for (const char* ext : {".png", ".csv"})
+    for (const char* ext : {".png", ".csv", ".sr"})
         EXPECT_FALSE(std::filesystem::exists(place.dir + "/scope-0001" + ext)) << ext;
 
     if (status_line) {
@@ -222,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(FailCase{"DirectoryRemoved", Spoil::Removed, ".png"},
                                      FailCase{"FullDisk", Spoil::Full, ".png"},
                                      FailCase{"RoomForThePngOnly", Spoil::PngFitsCsvDoesNot, ".csv"},
+                                     FailCase{"RoomForPngAndCsvOnly", Spoil::SessionDoesNotFit, ".sr"},
                                      FailCase{"MadeReadOnly", Spoil::ReadOnly, ".png"}),
                      testing::Bool()),
     [](const auto& i) {
