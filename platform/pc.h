@@ -22,6 +22,7 @@ class PortTap;
 struct StatusLine {
     std::string note;   // what the program is waiting for, if anything
     std::string alert;  // the last thing that went wrong outside the program (a file not written)
+    std::string readout;  // what the screen on view measures (the trace's frequency, levels)
 };
 
 struct Pc {

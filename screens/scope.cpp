@@ -57,9 +57,12 @@ void graticule() {
         for (i = 195; i > 66; i -= 16) putpixel(position, i, 1);
 }
 
+// The column of time 0: the trigger point, or column 0 when free-running.
+int16_t zerocol(int16_t trigad, int16_t post) { return int16_t(trigad == -1 ? 0 : 639 - post); }
+
 // Leaves graphics, saving the last trace first when one was drawn.
 void leave(int16_t pass, int16_t trigad, int16_t post) {
-    if (pass != 0) saveframe(shown, int16_t(trigad == -1 ? 0 : 639 - post), period, voltrange);
+    if (pass != 0) saveframe(shown, zerocol(trigad, post), period, voltrange);
     closegraph();
 }
 
@@ -139,6 +142,7 @@ int16_t scope() {
 
         for (i = 0; i < 640; i++) putpixel(i, int16_t(194 - buf[i]), 1);
         for (i = 0; i < 640; i++) shown[i] = data[(end - 640 + i) & 0x3FF];
+        tracedrawn(shown, zerocol(trigad, post), period, voltrange);
         pass = 1;
 
         if (kbhit()) break;

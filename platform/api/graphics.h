@@ -42,7 +42,8 @@ void putpixel(int16_t x, int16_t y, int16_t color);
 void closegraph();
 
 // Keeps the frame on the graphics screen and the 640 codes drawn in its
-// columns as the next DIR/scope-NNNN.png, .csv and .sr, when the run was given a
+// columns as the next DIR/scope-NNNN.png, .csv and .sr, with a row of its
+// measurements in DIR/measurements.csv, when the run was given a
 // save directory; time counts from column trigcol (the trigger point) in steps
 // of period_us, volts from fullscale. 0 when saved or nothing to do, -1 when
 // a file could not be written: none of the frame's files is left, the reason
@@ -50,5 +51,10 @@ void closegraph();
 // as closegraph leaves graphics) and on standard error at the end, and the run
 // ends with status 1.
 int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale);
+
+// The trace a pass has just drawn, as saveframe takes it: the platform
+// measures it for the status line (frequency, levels) and, when the run
+// records, keeps it as saveframe would.
+void tracedrawn(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale);
 
 }  // namespace velkor

@@ -11,6 +11,9 @@
 #include "graphics.h"
 #include "pc.h"
 #include "services/csvframe.h"
+#include "services/isotime.h"
+#include "services/linelog.h"
+#include "services/measure.h"
 #include "services/newfile.h"
 #include "services/png.h"
 #include "services/run.h"
@@ -88,6 +91,21 @@ int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns
     }
 }
 
+Kept keep_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from) {
+    Kept k;
+    std::string error;
+    k.number = save_frame(dir, fb, cols, from, error);
+    if (!k.number) {
+        k.lost = "could not save the frame: " + error;
+        return k;
+    }
+    LineLog log;
+    std::string row = measure_row(k.number, iso_time_now(), cols, measure(cols));
+    if (!log.open(dir + "/measurements.csv", measure_header, error) || !log.append(row, error))
+        k.lost = "could not add the frame's measurements: " + error;
+    return k;
+}
+
 }  // namespace velkor::plat
 
 namespace velkor {
@@ -95,10 +113,10 @@ namespace velkor {
 int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale) {
     plat::Pc& p = plat::pc();
     if (p.save_dir.empty()) return 0;
-    std::string error;
     plat::FrameColumns cols{codes, trigcol, period_us, fullscale};
-    if (plat::save_frame(p.save_dir, p.fb, cols, 1, error)) return 0;
-    plat::report_lost_on_closing("could not save the frame: " + error);
+    plat::Kept k = plat::keep_frame(p.save_dir, p.fb, cols, 1);
+    if (k.lost.empty()) return 0;
+    plat::report_lost_on_closing(k.lost);
     return -1;
 }
 

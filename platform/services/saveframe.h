@@ -21,4 +21,12 @@ std::string frame_base(const std::string& dir, int number);
 int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from,
                std::string& error);
 
+// A frame saved as save_frame does, with a row of its measurements added to
+// DIR/measurements.csv (its header first when the file is new).
+struct Kept {
+    int number = 0;     // the frame's number; 0: the frame was not saved
+    std::string lost;   // what could not be written, as one line; empty: nothing
+};
+Kept keep_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from);
+
 }  // namespace velkor::plat

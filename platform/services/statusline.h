@@ -11,8 +11,8 @@ namespace velkor::plat {
 
 struct Pc;
 
-// The unit's name, then the note and the alert where there are any, joined
-// by sep.
+// The unit's name, then the note, the alert and the readout where there are
+// any, joined by sep.
 std::string status_text(const Pc& pc, std::string_view sep);
 
 // The text in at most width characters: whole if it fits, else cut after a

@@ -231,5 +231,23 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_StatusLine" : "_25Rows");
     });
 
+// Room for the frame's three files but not for its row of measurements: the
+// frame stays, the row is a loss of the run.
+TEST(ScopeSave, ARowThatCannotBeAddedIsALossAndTheFrameStays) {
+    SmallFs fs;
+    if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
+    fs.fill(6);  // PNG one page, CSV four, session file one
+    ScreenRig r;
+    r.h.pc.save_dir = fs.path();
+    r.key_after_pass(2);
+    EXPECT_EQ(r.run_scope(), 0);
+    for (const char* ext : {".png", ".csv", ".sr"})
+        EXPECT_TRUE(std::filesystem::exists(fs.file(std::string("scope-0001") + ext))) << ext;
+    const std::string line =
+        "could not add the frame's measurements: " + fs.file("measurements.csv") + ": " + std::strerror(ENOSPC);
+    EXPECT_EQ(r.h.pc.losses, std::vector<std::string>{line});
+    EXPECT_EQ(plat::final_status(0), 1);
+}
+
 }  // namespace
 }  // namespace velkor::test

@@ -36,4 +36,20 @@ inline ToolRun run_tool(const std::string& cmd) {
     return r;
 }
 
+// gnuplot's stats of one column of a CSV file with a header line.
+struct Stats {
+    double min = 0, max = 0, mean = 0, sumsq = 0;
+    long records = 0;
+    std::string said;  // what gnuplot printed, for a failure message
+};
+inline bool gnuplot_stats(const std::string& file, int column, Stats& st) {
+    ToolRun r = run_tool("gnuplot -e \"set datafile separator ','; stats '" + file + "' every ::1 using " +
+                         std::to_string(column) +
+                         " nooutput; print sprintf('%.9f %.9f %.9f %.9f %d', STATS_min, STATS_max, "
+                         "STATS_mean, STATS_sumsq, STATS_records)\"");
+    st.said = r.out;
+    return r.status == 0 &&
+           std::sscanf(r.out.c_str(), "%lf %lf %lf %lf %ld", &st.min, &st.max, &st.mean, &st.sumsq, &st.records) == 5;
+}
+
 }  // namespace velkor::test
