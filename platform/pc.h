@@ -2,6 +2,7 @@
 // whatever presents them. The platform operations work on the one installed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 
 namespace velkor::plat {
 
+class LineLog;
 class Lpt;
 class Presenter;
 class PortTap;
+class Recorder;
 
 // What a presenter may show outside the PC's screen (a status bar), besides
 // the unit in use, which the port names.
@@ -23,6 +26,16 @@ struct StatusLine {
     std::string note;   // what the program is waiting for, if anything
     std::string alert;  // the last thing that went wrong outside the program (a file not written)
     std::string readout;  // what the screen on view measures (the trace's frequency, levels)
+};
+
+// The voltmeter screen as the console sees it (services/dvmwatch.h): open
+// from the clear screen before its first reading to the next clear screen.
+struct Voltmeter {
+    bool open = false;
+    uint64_t cleared_us = 0;  // the last clrscr
+    uint64_t opened_us = 0;
+    long n = 0;
+    double min = 0, max = 0, sum = 0;  // volts since it opened
 };
 
 struct Pc {
@@ -39,6 +52,11 @@ struct Pc {
     std::function<void(int)> on_exit;
     // Where the oscilloscope screen's frames are saved (--save); empty: not saved.
     std::string save_dir;
+    // Every pass of the oscilloscope kept (--record), the voltmeter's readings
+    // logged (--dvm-log): owned by whoever wired the PC; null: not asked for.
+    Recorder* recorder = nullptr;
+    LineLog* dvm_log = nullptr;
+    Voltmeter dvm;
     // Output of this run that was lost, one line each (services/run.h).
     std::vector<std::string> losses;
     // Lost as the graphics screen closed, to be told on the text screen.

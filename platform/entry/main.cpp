@@ -18,6 +18,9 @@
 #include "port/sim/simfactory.h"
 #include "port/wiretrace.h"
 #include "presenter.h"
+#include "services/dvmwatch.h"
+#include "services/linelog.h"
+#include "services/record.h"
 #include "services/run.h"
 #include "services/saveframe.h"
 #include "term/terminal.h"
@@ -39,6 +42,8 @@ struct Wiring {
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<LineLog> dvm_log;
     std::unique_ptr<Presenter> presenter;
     bool done = false;
 
@@ -49,6 +54,7 @@ struct Wiring {
         done = true;
         if (presenter) presenter->finish();
         if (trace) trace->flush();
+        dvm_sync(pc);
         for (const std::string& line : pc.losses) std::fprintf(stderr, "velkor: %s\n", line.c_str());
     }
 };
@@ -89,6 +95,16 @@ int main(int argc, char** argv) {
         if (!check_save_dir(options->save_dir, error)) fail(error);
         pc.save_dir = options->save_dir;
     }
+    if (!options->record_dir.empty()) {
+        if (!check_save_dir(options->record_dir, error, "--record")) fail(error);
+        wiring.recorder = std::make_unique<Recorder>(options->record_dir, options->record_max);
+        pc.recorder = wiring.recorder.get();
+    }
+    if (!options->dvm_log.empty()) {
+        wiring.dvm_log = std::make_unique<LineLog>();
+        if (!wiring.dvm_log->open(options->dvm_log, dvm_log_header, error)) fail("--dvm-log " + error);
+        pc.dvm_log = wiring.dvm_log.get();
+    }
     if (!options->wire_trace.empty()) {
         wiring.trace = open_wire_trace(options->wire_trace, error);
         if (!wiring.trace) fail(error);
@@ -107,6 +123,7 @@ int main(int argc, char** argv) {
     pc.presenter = wiring.presenter.get();
 
     pc.on_exit = [](int status) {
+        dvm_sync(wiring.pc);  // a log that cannot reach the disk counts as lost
         status = final_status(status);
         wiring.finish();
         std::exit(status);

@@ -21,7 +21,11 @@ const char* const usage =
     "                         an audio file (WAV, FLAC, OGG; full scale is amp volts)\n"
     "  --range 12|6|2.4       the simulated unit's range switch, volts full scale\n"
     "  --wire-trace FILE      record every port access as a VCD file\n"
-    "  --save DIR             save each oscilloscope frame as PNG and CSV in DIR\n"
+    "  --save DIR             save each oscilloscope frame as PNG, CSV and sigrok\n"
+    "                         session in DIR, with its measurements\n"
+    "  --record DIR           keep every oscilloscope pass in DIR, as --save does\n"
+    "  --record-max N         stop recording after N frames (default 1000)\n"
+    "  --dvm-log FILE         append every voltmeter reading to FILE as CSV\n"
     "  --list-ports           list the parallel ports found, then exit\n"
     "  --raw-io               also allow ports reached through /dev/port or raw I/O\n"
     "  --display terminal|window\n"
@@ -31,6 +35,7 @@ const char* const usage =
 
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
     Options o;
+    std::string record_max;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         std::string value;
@@ -76,6 +81,9 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         else if (a == "--range") ok = take(o.range);
         else if (a == "--wire-trace") ok = take(o.wire_trace);
         else if (a == "--save") ok = take(o.save_dir);
+        else if (a == "--record") ok = take(o.record_dir);
+        else if (a == "--record-max") ok = take(record_max);
+        else if (a == "--dvm-log") ok = take(o.dvm_log);
         else if (a == "--display") ok = take(o.display);
         else {
             error = "unknown option: " + std::string(argv[i]);
@@ -90,6 +98,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     if (o.display != "terminal" && o.display != "window") {
         error = "bad value for --display: " + o.display + " (terminal or window)";
         return std::nullopt;
+    }
+    if (!record_max.empty()) {
+        bool digits = record_max.size() <= 9 && record_max.find_first_not_of("0123456789") == std::string::npos;
+        o.record_max = digits ? std::stol(record_max) : 0;
+        if (o.record_max < 1) {
+            error = "bad value for --record-max: " + record_max + " (a whole number of frames, 1 or more)";
+            return std::nullopt;
+        }
     }
     if (!o.range.empty() && o.range != "12" && o.range != "6" && o.range != "2.4") {
         error = "bad value for --range: " + o.range + " (12, 6 or 2.4)";

@@ -17,6 +17,9 @@ struct Options {
     std::string range;                // simulated unit's range switch: 12 | 6 | 2.4
     std::string wire_trace;           // VCD file of every port access
     std::string save_dir;             // where the scope's frames are saved
+    std::string record_dir;           // where every pass of the scope is kept
+    long record_max = 1000;           // the most frames a recording keeps
+    std::string dvm_log;              // CSV file the voltmeter's readings are appended to
     std::string display = "terminal"; // terminal | window
 };
 

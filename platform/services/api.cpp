@@ -9,6 +9,7 @@
 #include "port/lpt.h"
 #include "port/tap.h"
 #include "presenter.h"
+#include "services/dvmwatch.h"
 #include "services/lineinput.h"
 #include "services/run.h"
 
@@ -38,12 +39,16 @@ int scan(T* value, Parse parse) {
 
 }  // namespace
 
-void clrscr() { pc().text.clear(); }
+void clrscr() {
+    plat::dvm_cleared(pc());
+    pc().text.clear();
+}
 
 int printf(const char* format, ...) {
     char small[512];
     va_list args;
     va_start(args, format);
+    plat::dvm_printed(pc(), format, args);
     va_list again;
     va_copy(again, args);
     int n = std::vsnprintf(small, sizeof small, format, args);

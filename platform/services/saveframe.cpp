@@ -34,18 +34,18 @@ struct Part {
 
 }  // namespace
 
-bool check_save_dir(const std::string& dir, std::string& error) {
+bool check_save_dir(const std::string& dir, std::string& error, const std::string& option) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) {
-        error = "--save " + dir + ": " + std::strerror(errno);
+        error = option + " " + dir + ": " + std::strerror(errno);
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        error = "--save " + dir + ": not a directory";
+        error = option + " " + dir + ": not a directory";
         return false;
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = "--save " + dir + ": cannot write there: " + std::strerror(errno);
+        error = option + " " + dir + ": cannot write there: " + std::strerror(errno);
         return false;
     }
     return true;

@@ -9,8 +9,8 @@
 
 namespace velkor::plat {
 
-// --save DIR at start: the directory must exist and be writable.
-bool check_save_dir(const std::string& dir, std::string& error);
+// --save DIR (or --record DIR) at start: the directory must exist and be writable.
+bool check_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
 
 // DIR/scope-NNNN, without an extension.
 std::string frame_base(const std::string& dir, int number);
