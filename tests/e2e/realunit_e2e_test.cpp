@@ -279,8 +279,8 @@ TEST_F(RealLibrary, ASecondProgramFindsThePortTaken) {
     ASSERT_EQ(second.wait_exit(), 0);
     EXPECT_EQ(slurp(second.dir() + "/stderr.txt"), "velkor: " + why + "\n");
 
-    // The first went on reading throughout.
-    EXPECT_EQ(status_line(first), " velkor | hw " + port);
+    // The first went on reading throughout (its live statistics say so).
+    EXPECT_EQ(status_line(first).rfind(" velkor | hw " + port + " | n ", 0), 0u) << status_line(first);
     first.keys("Escape");
     ASSERT_TRUE(first.wait_for(title)) << first.text();
     first.keys("F10");
