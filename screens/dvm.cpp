@@ -31,6 +31,7 @@ void dvm() {
         val = float((ad - 127) * factor(con));
         printf("Range %5.2f  A/D reading %02x  Voltage %6.2f\r", double(rangevolts(con)), ad,
                double(val));
+        dvmreading(rangevolts(con), ad, val);
         if (kbhit()) {
             if (getch() == 27) return;
         }

@@ -36,6 +36,11 @@ constexpr int16_t REPLACE_NOOPEN = -1;
 constexpr int16_t REPLACE_NOWRITE = -2;
 int16_t replacefile(const char* name, const char* text);
 
+// The reading the voltmeter has just shown (full scale, A/D code, volts):
+// the platform keeps its statistics for the status line and, when the run
+// logs, writes it to the log. Shows nothing on the PC's screen.
+void dvmreading(float fullscale, int16_t code, float volts);
+
 // The platform clock in microseconds (wraps); lets the link bound its waits in
 // time rather than in reads.
 uint32_t clockus();

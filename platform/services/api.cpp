@@ -39,6 +39,10 @@ int scan(T* value, Parse parse) {
 
 }  // namespace
 
+void dvmreading(float fullscale, int16_t code, float volts) {
+    plat::dvm_reading(pc(), fullscale, code, volts);
+}
+
 void clrscr() {
     plat::dvm_cleared(pc());
     pc().text.clear();
@@ -48,7 +52,6 @@ int printf(const char* format, ...) {
     char small[512];
     va_list args;
     va_start(args, format);
-    plat::dvm_printed(pc(), format, args);
     va_list again;
     va_copy(again, args);
     int n = std::vsnprintf(small, sizeof small, format, args);

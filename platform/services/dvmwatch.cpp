@@ -11,7 +11,6 @@
 
 namespace velkor::plat {
 
-const char* const dvm_line_format = "Range %5.2f  A/D reading %02x  Voltage %6.2f\r";
 const char* const dvm_log_header = "time,elapsed_s,range_v,code,volts\n";
 
 namespace {
@@ -39,15 +38,7 @@ void sync_log(Pc& pc) {
 
 }  // namespace
 
-void dvm_printed(Pc& pc, const char* format, va_list args) {
-    if (std::strcmp(format, dvm_line_format) != 0) return;
-    va_list a;
-    va_copy(a, args);
-    double range = va_arg(a, double);
-    int code = va_arg(a, int);
-    double volts = va_arg(a, double);
-    va_end(a);
-
+void dvm_reading(Pc& pc, double range, int code, double volts) {
     Voltmeter& v = pc.dvm;
     if (!v.open) {
         v = Voltmeter{true, v.cleared_us, v.cleared_us};
