@@ -53,7 +53,7 @@ struct Wiring {
         if (done) return;
         done = true;
         if (presenter) presenter->finish();
-        if (trace) trace->flush();
+        if (trace) trace->close();
         dvm_sync(pc);
         for (const std::string& line : pc.losses) std::fprintf(stderr, "velkor: %s\n", line.c_str());
     }
@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     if (options->list_ports) return list_ports(stdout);
 
     Pc& pc = wiring.pc;
+    // Installed first: what goes wrong from here on is said on its status line.
+    install(&pc);
     if (options->unit == "sim") {
         wiring.device = make_sim_unit(options->signal, options->range, error);
     } else if (options->unit == "none") {
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
         pc.dvm_log = wiring.dvm_log.get();
     }
     if (!options->wire_trace.empty()) {
-        wiring.trace = open_wire_trace(options->wire_trace, error);
+        wiring.trace = open_wire_trace(options->wire_trace, error, {.lost = report_lost});
         if (!wiring.trace) fail(error);
         pc.tap = wiring.trace.get();
     }
@@ -123,13 +125,10 @@ int main(int argc, char** argv) {
     pc.presenter = wiring.presenter.get();
 
     pc.on_exit = [](int status) {
-        dvm_sync(wiring.pc);  // a log that cannot reach the disk counts as lost
-        status = final_status(status);
-        wiring.finish();
-        std::exit(status);
+        wiring.finish();  // the trace's last write or the log's sync may still fail
+        std::exit(final_status(status));
     };
     std::atexit([] { wiring.finish(); });
-    install(&pc);
 
     velkor::main();
     velkor::exit(0);

@@ -2,7 +2,9 @@
 // (vcd2fst, then fst2vcd): it must take the file as it stands after F10 or
 // SIGTERM, and give back the same changes.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -124,6 +126,66 @@ TEST(WireTraceEndToEnd, ATraceEndedBySigtermIsComplete) {
     ASSERT_EQ(t.wait_exit(), 143);
     expect_gtkwave_reads(t.dir());
 }
+
+// A file system of its own, small enough to fill: a tmpfs, where this process
+// may mount one.
+class SmallFs {
+public:
+    SmallFs() {
+        char tmpl[] = "/tmp/velkor-fs-XXXXXX";
+        dir = mkdtemp(tmpl);
+        mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallFs() {
+        if (mounted) umount2(dir.c_str(), MNT_DETACH);
+        rmdir(dir.c_str());
+    }
+    std::string dir;
+    bool mounted = false;
+};
+
+struct LossCase {
+    const char* name;
+    bool small_fs;  // the trace on a tmpfs that fills, else on /dev/full
+    bool scope;     // what fills it: the oscilloscope, else one period entry
+};
+
+class WireTraceLoss : public testing::TestWithParam<LossCase> {};
+
+// A trace that cannot be written is said on the status line while the run goes
+// on, on standard error once the terminal is back, and the run ends with 1.
+TEST_P(WireTraceLoss, SaidOnTheStatusLineAndOnStderrAndTheRunEndsWithOne) {
+    SmallFs fs;
+    std::string path = "/dev/full";
+    if (GetParam().small_fs) {
+        if (!fs.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+        path = fs.dir + "/trace.vcd";
+    }
+    const std::string line = "wire trace: " + path + ": No space left on device";
+    Tmux t("--wire-trace " + path, 120, 26);
+    ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
+    if (GetParam().scope) {
+        t.keys("F7");
+        ASSERT_TRUE(t.wait_for(line)) << t.text();
+        t.keys("x");
+    } else {
+        t.keys("F6");
+        ASSERT_TRUE(t.wait_for("(60 - 267) :"));
+        t.type("60");
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("period :  60 uS"));
+        EXPECT_TRUE(t.wait_for(line)) << t.text();
+    }
+    ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "velkor: " + line + "\n");
+    EXPECT_TRUE(t.stty_unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(WireTraceEndToEnd, WireTraceLoss,
+                         testing::Values(LossCase{"DevFull", false, false}, LossCase{"FullFileSystemUnderTheScope", true, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace velkor::test

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -158,6 +160,64 @@ TEST(WireTrace, PeriodSixtyShowsThePulseAndTheWordLsbFirst) {
         EXPECT_EQ(port[2].value, 0x279);
     }
 }
+
+// A file system of its own, small enough to fill: a tmpfs, where this process
+// may mount one.
+class SmallFs {
+public:
+    explicit SmallFs(const char* size) {
+        char tmpl[] = "/tmp/velkor-fs-XXXXXX";
+        dir = mkdtemp(tmpl);
+        mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    }
+    ~SmallFs() {
+        if (mounted) umount2(dir.c_str(), MNT_DETACH);
+        rmdir(dir.c_str());
+    }
+    std::string dir;
+    bool mounted = false;
+};
+
+struct LossCase {
+    const char* name;
+    bool small_fs;      // on a full tmpfs, else on /dev/full
+    int accesses;       // made after the trace is open
+};
+
+class TraceLoss : public testing::TestWithParam<LossCase> {};
+
+// The first failed write stops the trace and is said once, naming the file and
+// the reason; nothing after it is said again.
+TEST_P(TraceLoss, FirstFailedWriteIsSaidOnceWithItsReason) {
+    SmallFs fs("64k");
+    std::string path = "/dev/full";
+    if (GetParam().small_fs) {
+        if (!fs.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+        path = fs.dir + "/trace.vcd";
+    }
+    std::vector<std::string> lost;
+    std::string error;
+    auto trace = plat::open_wire_trace(path, error, {.lost = [&](const std::string& l) { lost.push_back(l); }});
+    ASSERT_TRUE(trace) << error;
+    uint64_t t = 0;
+    for (int i = 0; i < GetParam().accesses; ++i) {
+        trace->write(0x278, uint8_t(i), ++t);
+        trace->read(0x279, uint8_t(~i), ++t);
+    }
+    trace->close();
+    EXPECT_EQ(lost, std::vector<std::string>{"wire trace: " + path + ": No space left on device"});
+    if (GetParam().small_fs) {
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_GT(st.st_size, 0);  // what fitted stays
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WireTrace, TraceLoss,
+                         testing::Values(LossCase{"DevFullAtTheHeader", false, 0},
+                                         LossCase{"DevFullAfterAccesses", false, 5000},
+                                         LossCase{"FullFileSystemMidRun", true, 50000}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(WireTrace, CannotCreateGivesOneLine) {
     std::string error;
