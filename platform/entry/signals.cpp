@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "port/crashflush.h"
 #include "services/run.h"
 
 namespace velkor::plat {
@@ -17,7 +18,9 @@ bool have_saved = false;
 void on_stop_signal(int sig) { request_stop(sig); }
 
 void on_crash(int sig) {
-    // Only async-signal-safe calls here.
+    // Only async-signal-safe calls here. The trace first: it is what tells
+    // what the unit saw up to now.
+    write_held_buffers();
     if (crash_fd >= 0) {
         if (have_saved) tcsetattr(crash_fd, TCSANOW, &saved);
         static const char reset[] = "\033[0m\033[?25h\033[?1049l\r\n";

@@ -1,5 +1,6 @@
 // Ways out: Ctrl+C, SIGTERM and SIGHUP ask for the one orderly end of the run
-// (services/run.h); a crash restores the terminal as best it can and re-raises.
+// (services/run.h); a crash writes out the buffered trace, restores the
+// terminal as best it can and re-raises.
 #pragma once
 
 namespace velkor::plat {

@@ -1,8 +1,12 @@
 // The wire trace as a VCD file: the data and status registers, the address
 // used and the lines that matter when a cable is in doubt. Only changes are
 // written, into a fixed buffer that goes to the file with write(2) in large
-// blocks; every write is checked, and the first failure stops the trace.
+// blocks; every write is checked, and the first failure stops the trace. A
+// crash writes out what is buffered (port/crashflush.h), up to the last
+// whole access.
 #include "port/wiretrace.h"
+
+#include "port/crashflush.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -48,6 +52,9 @@ class VcdTrace : public WireTrace {
 public:
     VcdTrace(int fd, std::string path, TraceReports reports)
         : fd_(fd), path_(std::move(path)), reports_(std::move(reports)) {
+        crash_.fd = fd_;
+        crash_.data = buf_;
+        hold_for_crash(crash_);
         append(header, sizeof header - 1);
         write_out();  // a file that cannot be written is known at once
     }
@@ -60,7 +67,7 @@ public:
         change(Port, port, now_us);
         change(Status, value, now_us);
         change(Hs, (value >> 3) & 1, now_us);
-        if (len_ >= block) write_out();
+        done();
     }
     void write(uint16_t port, uint8_t value, uint64_t now_us) override {
         if (stopped_) return;
@@ -69,7 +76,7 @@ public:
         change(Req, (value >> 7) & 1, now_us);
         change(Atn, (value >> 5) & 1, now_us);
         change(Cfgbit, (value >> 4) & 1, now_us);
-        if (len_ >= block) write_out();
+        done();
     }
     void flush() override { write_out(); }
     void close() override {
@@ -78,10 +85,17 @@ public:
         int fd = fd_;
         fd_ = -1;
         stopped_ = true;
+        let_go(crash_);
         if (::close(fd) != 0 && !failed_) fail(errno);
     }
 
 private:
+    // One access is in the buffer: from now on a crash writes it out.
+    void done() {
+        crash_.size.store(len_);
+        if (len_ >= block) write_out();
+    }
+
     // The buffer to the file. Signals wait meanwhile, so a crash handler
     // never sees bytes that are both written and still counted as buffered.
     void write_out() {
@@ -103,6 +117,7 @@ private:
             }
         }
         len_ = 0;
+        crash_.size.store(0);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if (err) fail(err);
     }
@@ -110,6 +125,7 @@ private:
     void fail(int err) {
         failed_ = true;
         stopped_ = true;
+        let_go(crash_);
         if (reports_.lost) reports_.lost("wire trace: " + path_ + ": " + std::strerror(err));
     }
 
@@ -161,6 +177,7 @@ private:
     bool known_[Count] = {};
     unsigned last_[Count] = {};
     size_t len_ = 0;
+    CrashBuffer crash_;
     // Fixed, so that nothing reallocates it under a crash handler.
     char buf_[block + record_max];
 };

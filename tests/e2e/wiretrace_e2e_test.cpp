@@ -90,6 +90,17 @@ void expect_gtkwave_reads(const std::string& dir) {
     EXPECT_EQ(ours, theirs);
 }
 
+// The configuration bits of a trace: the configuration line as each request
+// line falls.
+std::string config_bits(const std::string& vcd) {
+    std::string cfgbit = "x", bits;
+    for (const Change& c : changes(vcd)) {
+        if (c.name == "cfgbit") cfgbit = c.value;
+        if (c.name == "req" && c.value == "0") bits += cfgbit;
+    }
+    return bits;
+}
+
 TEST(WireTraceEndToEnd, APeriodEntryEndedByF10ReadsBackInGtkwave) {
     Tmux t("--wire-trace trace.vcd");
     ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
@@ -102,20 +113,57 @@ TEST(WireTraceEndToEnd, APeriodEntryEndedByF10ReadsBackInGtkwave) {
     ASSERT_EQ(t.wait_exit(), 0);
     expect_gtkwave_reads(t.dir());
 
-    // The attention pulse, then the word 207 least significant bit first:
-    // the configuration bit as each request line falls.
-    auto all = changes(slurp(t.dir() + "/trace.vcd"));
-    std::string cfgbit = "x", bits;
+    // The attention pulse, then the word 207 least significant bit first.
+    std::string vcd = slurp(t.dir() + "/trace.vcd");
     long long atn_low = -1, atn_high = -1;
-    for (const Change& c : all) {
-        if (c.name == "cfgbit") cfgbit = c.value;
+    for (const Change& c : changes(vcd)) {
         if (c.name == "atn" && c.value == "0" && atn_low < 0) atn_low = c.t;
         if (c.name == "atn" && c.value == "1" && atn_low >= 0 && atn_high < 0) atn_high = c.t;
-        if (c.name == "req" && c.value == "0") bits += cfgbit;
     }
     EXPECT_GE(atn_high - atn_low, 100000);
-    EXPECT_EQ(bits, "11110011");
+    EXPECT_EQ(config_bits(vcd), "11110011");
 }
+
+struct CrashCase {
+    const char* name;
+    int sig;
+};
+
+class WireTraceCrash : public testing::TestWithParam<CrashCase> {};
+
+// Ctrl+\ or a crash, with the program waiting at a prompt: the buffer was
+// never written out in the run, yet the file holds every access up to the
+// signal, and the terminal is back as it was.
+TEST_P(WireTraceCrash, TheFileHoldsEveryAccessUpToTheSignal) {
+    Tmux t("--wire-trace trace.vcd");
+    ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
+    t.keys("F6");
+    ASSERT_TRUE(t.wait_for("(60 - 267) :"));
+    t.type("60");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("period :  60 uS"));
+    t.keys("F3");
+    ASSERT_TRUE(t.wait_for("Enter trigger level in volts :"));
+    t.signal(GetParam().sig);
+    ASSERT_EQ(t.wait_exit(), 128 + GetParam().sig);
+    EXPECT_TRUE(t.stty_unchanged());
+
+    std::string vcd = slurp(t.dir() + "/trace.vcd");
+    ASSERT_FALSE(vcd.empty());
+    EXPECT_EQ(vcd.back(), '\n') << "ends with a whole line";
+    EXPECT_EQ(config_bits(vcd), "11110011");
+    // The transfer's last access, the status read after the last rest, is there.
+    auto all = changes(vcd);
+    auto last = std::find_if(all.rbegin(), all.rend(), [](const Change& c) { return c.name == "hs"; });
+    ASSERT_NE(last, all.rend());
+    EXPECT_EQ(last->value, "1");
+    expect_gtkwave_reads(t.dir());
+}
+
+INSTANTIATE_TEST_SUITE_P(WireTraceEndToEnd, WireTraceCrash,
+                         testing::Values(CrashCase{"Sigquit", SIGQUIT}, CrashCase{"Sigsegv", SIGSEGV},
+                                         CrashCase{"Sigabrt", SIGABRT}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(WireTraceEndToEnd, ATraceEndedBySigtermIsComplete) {
     Tmux t("--wire-trace trace.vcd");
