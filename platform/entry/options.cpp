@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "port/sim/signalparse.h"
+#include "port/wiretrace.h"
 
 namespace velkor::plat {
 
@@ -20,7 +21,9 @@ const char* const usage =
     "                         scope-NNNN.csv of --save, a sigrok session (.sr) or\n"
     "                         an audio file (WAV, FLAC, OGG; full scale is amp volts)\n"
     "  --range 12|6|2.4       the simulated unit's range switch, volts full scale\n"
-    "  --wire-trace FILE      record every port access as a VCD file\n"
+    "  --wire-trace FILE[,max=SIZE]\n"
+    "                         record every port access as a VCD file, stopping at\n"
+    "                         SIZE bytes (K, M or G; default 256M)\n"
     "  --save DIR             save each oscilloscope frame as PNG, CSV and sigrok\n"
     "                         session in DIR, with its measurements\n"
     "  --record DIR           keep every oscilloscope pass in DIR, as --save does\n"
@@ -113,6 +116,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     }
     // A recording's keys here; its file only when the simulated unit reads it.
     if (is_replay(o.signal) ? !parse_replay(o.signal, error) : !parse_signal(o.signal, error)) return std::nullopt;
+    if (!o.wire_trace.empty() && !parse_wire_trace(o.wire_trace, o.wire_trace, o.wire_trace_max, error))
+        return std::nullopt;
     return o;
 }
 

@@ -2,6 +2,7 @@
 // choose how the PC reaches the world.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ struct Options {
     std::string signal;               // simulated unit's input, e.g. "sine,freq=50" or "file=tone.wav"
     std::string range;                // simulated unit's range switch: 12 | 6 | 2.4
     std::string wire_trace;           // VCD file of every port access
+    uint64_t wire_trace_max = 0;      // the size it stops at
     std::string save_dir;             // where the scope's frames are saved
     std::string record_dir;           // where every pass of the scope is kept
     long record_max = 1000;           // the most frames a recording keeps

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <cstring>
 
 namespace velkor::plat {
@@ -23,6 +24,8 @@ namespace {
 constexpr size_t block = 1 << 16;
 // The text of one access is never longer than this.
 constexpr size_t record_max = 256;
+// A time stamp line: '#', up to 20 digits, '\n'.
+constexpr size_t stamp_max = 22;
 
 // One VCD identifier per signal.
 enum Sig { Data, Status, Port, Req, Atn, Cfgbit, Hs, Count };
@@ -47,11 +50,12 @@ constexpr char header[] =
     "bx d\nbx s\nbx p\nxr\nxa\nxc\nxh\n"
     "$end\n";
 static_assert(sizeof header < block);
+static_assert(sizeof header + stamp_max <= least_trace_max);
 
 class VcdTrace : public WireTrace {
 public:
-    VcdTrace(int fd, std::string path, TraceReports reports)
-        : fd_(fd), path_(std::move(path)), reports_(std::move(reports)) {
+    VcdTrace(int fd, std::string path, uint64_t max_bytes, TraceReports reports)
+        : fd_(fd), path_(std::move(path)), max_(max_bytes), reports_(std::move(reports)) {
         crash_.fd = fd_;
         crash_.data = buf_;
         hold_for_crash(crash_);
@@ -64,19 +68,21 @@ public:
 
     void read(uint16_t port, uint8_t value, uint64_t now_us) override {
         if (stopped_) return;
+        begin();
         change(Port, port, now_us);
         change(Status, value, now_us);
         change(Hs, (value >> 3) & 1, now_us);
-        done();
+        done(now_us);
     }
     void write(uint16_t port, uint8_t value, uint64_t now_us) override {
         if (stopped_) return;
+        begin();
         change(Port, port, now_us);
         change(Data, value, now_us);
         change(Req, (value >> 7) & 1, now_us);
         change(Atn, (value >> 5) & 1, now_us);
         change(Cfgbit, (value >> 4) & 1, now_us);
-        done();
+        done(now_us);
     }
     void flush() override { write_out(); }
     void close() override {
@@ -90,8 +96,24 @@ public:
     }
 
 private:
-    // One access is in the buffer: from now on a crash writes it out.
-    void done() {
+    void begin() {
+        access_at_ = len_;
+        time_before_ = time_;
+    }
+
+    // One access is in the buffer: from now on a crash writes it out. An
+    // access that would leave no room for the closing time stamp is taken
+    // back, and the trace ends at that stamp instead.
+    void done(uint64_t t) {
+        if (written_ + len_ + stamp_max > max_) {
+            len_ = access_at_;
+            if (t != time_before_) stamp(t);
+            stopped_ = true;
+            crash_.size.store(len_);
+            write_out();
+            if (!failed_ && reports_.stopped) reports_.stopped("wire trace stopped at " + size_text(max_));
+            return;
+        }
         crash_.size.store(len_);
         if (len_ >= block) write_out();
     }
@@ -116,6 +138,7 @@ private:
                 break;
             }
         }
+        written_ += done;
         len_ = 0;
         crash_.size.store(0);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -139,12 +162,7 @@ private:
         if (known_[sig] && last_[sig] == value) return;
         known_[sig] = true;
         last_[sig] = value;
-        if (t != time_) {
-            time_ = t;
-            put('#');
-            number(t);
-            put('\n');
-        }
+        if (t != time_) stamp(t);
         if (widths[sig] == 1) {
             put(char('0' + value));
         } else {
@@ -163,6 +181,13 @@ private:
         put('\n');
     }
 
+    void stamp(uint64_t t) {
+        time_ = t;
+        put('#');
+        number(t);
+        put('\n');
+    }
+
     void number(uint64_t v) {
         auto r = std::to_chars(buf_ + len_, buf_ + sizeof buf_, v);
         len_ = size_t(r.ptr - buf_);
@@ -170,7 +195,11 @@ private:
 
     int fd_;
     std::string path_;
+    uint64_t max_;  // the file never grows past this
     TraceReports reports_;
+    uint64_t written_ = 0;  // bytes in the file
+    size_t access_at_ = 0;  // where the access being recorded starts
+    uint64_t time_before_ = 0;
     bool failed_ = false;
     bool stopped_ = false;
     uint64_t time_ = 0;
@@ -184,13 +213,61 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, TraceReports reports) {
+std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, TraceReports reports,
+                                           uint64_t max_bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "cannot create the wire trace " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<VcdTrace>(fd, path, std::move(reports));
+    return std::make_unique<VcdTrace>(fd, path, std::max(max_bytes, least_trace_max), std::move(reports));
+}
+
+std::string size_text(uint64_t bytes) {
+    static const char* const units[] = {"bytes", "KiB", "MiB", "GiB"};
+    int u = 0;
+    while (u < 3 && bytes >= 1024 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++u;
+    }
+    return std::to_string(bytes) + " " + units[u];
+}
+
+bool parse_wire_trace(const std::string& text, std::string& path, uint64_t& max_bytes, std::string& error) {
+    error = "bad value for --wire-trace: " + text + " (FILE[,max=SIZE]: SIZE in bytes or with K, M or G, at least 4K)";
+    path = text;
+    max_bytes = default_trace_max;
+    bool have_max = false;
+    // Settings come last, each after a comma; any other comma is the file's.
+    for (;;) {
+        size_t comma = path.rfind(',');
+        if (comma == std::string::npos) break;
+        std::string setting = path.substr(comma + 1);
+        size_t eq = setting.find('=');
+        if (eq == std::string::npos || eq == 0 ||
+            setting.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != eq)
+            break;  // not a setting: part of the name
+        if (setting.substr(0, eq) != "max" || have_max) return false;
+        std::string v = setting.substr(eq + 1);
+        uint64_t n = 0;
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec != std::errc() || end == v.data()) return false;
+        int shift = 0;
+        std::string suffix(end, size_t(v.data() + v.size() - end));
+        if (suffix == "K" || suffix == "k") shift = 10;
+        else if (suffix == "M" || suffix == "m") shift = 20;
+        else if (suffix == "G" || suffix == "g") shift = 30;
+        else if (!suffix.empty()) return false;
+        if (n > (UINT64_MAX >> shift)) return false;
+        n <<= shift;
+        if (n < least_trace_max) return false;
+        max_bytes = n;
+        have_max = true;
+        path.erase(comma);
+    }
+    if (path.empty()) return false;
+    error.clear();
+    return true;
 }
 
 }  // namespace velkor::plat

@@ -1,6 +1,7 @@
 // Records every port access as a VCD file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,14 +19,28 @@ public:
     virtual void close() = 0;
 };
 
-// What a trace says while the run goes on. lost: the file could not be
-// written (the line names the file and the reason); the trace has stopped.
+// What a trace says while the run goes on; after either it records nothing.
 struct TraceReports {
+    // The file could not be written: the line names the file and the reason.
     std::function<void(const std::string& line)> lost;
+    // The file reached its size limit: it ends with a time stamp, valid.
+    std::function<void(const std::string& line)> stopped;
 };
+
+// A trace stops before it would fill the disk: at this size unless told.
+constexpr uint64_t default_trace_max = uint64_t(256) << 20;
+constexpr uint64_t least_trace_max = 4 << 10;
 
 // Creates the file and writes the header. Returns nothing and sets error when
 // the file cannot be created.
-std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, TraceReports reports = {});
+std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, TraceReports reports = {},
+                                           uint64_t max_bytes = default_trace_max);
+
+// --wire-trace FILE[,max=SIZE]: SIZE in bytes or with K, M or G (binary), at
+// least least_trace_max. False with one line naming the value.
+bool parse_wire_trace(const std::string& text, std::string& path, uint64_t& max_bytes, std::string& error);
+
+// A size as a person reads it: "256 MiB", "1536 KiB", "5000 bytes".
+std::string size_text(uint64_t bytes);
 
 }  // namespace velkor::plat

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/names.h"
 
 namespace velkor::test {
 namespace {
@@ -234,6 +235,39 @@ TEST_P(WireTraceLoss, SaidOnTheStatusLineAndOnStderrAndTheRunEndsWithOne) {
 INSTANTIATE_TEST_SUITE_P(WireTraceEndToEnd, WireTraceLoss,
                          testing::Values(LossCase{"DevFull", false, false}, LossCase{"FullFileSystemUnderTheScope", true, true}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The limit reached under the scope: the status line says so, the run goes on
+// and ends with 0, standard error says it again, and the file is whole.
+TEST(WireTraceEndToEnd, ALimitedTraceStopsSaysSoAndStaysReadable) {
+    Tmux t("--wire-trace trace.vcd,max=64K");
+    ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
+    t.keys("F7");
+    ASSERT_TRUE(t.wait_for("wire trace stopped at 64 KiB")) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "velkor: wire trace stopped at 64 KiB\n");
+    std::string vcd = slurp(t.dir() + "/trace.vcd");
+    EXPECT_LE(vcd.size(), 65536u);
+    EXPECT_GT(vcd.size(), 65536u - 300);
+    expect_gtkwave_reads(t.dir());
+}
+
+class WireTraceBadLimit : public testing::TestWithParam<const char*> {};
+
+TEST_P(WireTraceBadLimit, OneLineThenUsageAndStatusTwo) {
+    std::string out;
+    int status = shell(std::string(VELKOR_BINARY) + " --wire-trace '" + GetParam() + "' </dev/null 2>&1", &out);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out.substr(0, out.find('\n')), std::string("velkor: bad value for --wire-trace: ") + GetParam() +
+                                                 " (FILE[,max=SIZE]: SIZE in bytes or with K, M or G, at least 4K)");
+    EXPECT_NE(out.find("usage: velkor"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(WireTraceEndToEnd, WireTraceBadLimit,
+                         testing::Values("t.vcd,max=5Q", "t.vcd,max=1K", "t.vcd,max=", ",max=1M"),
+                         [](const auto& i) { return case_name(i.param); });
 
 }  // namespace
 }  // namespace velkor::test

@@ -15,6 +15,7 @@
 #include "port/sim/simunit.h"
 #include "port/wiretrace.h"
 #include "support/harness.h"
+#include "support/names.h"
 #include "support/workdir.h"
 
 namespace velkor::test {
@@ -197,7 +198,7 @@ TEST_P(TraceLoss, FirstFailedWriteIsSaidOnceWithItsReason) {
     }
     std::vector<std::string> lost;
     std::string error;
-    auto trace = plat::open_wire_trace(path, error, {.lost = [&](const std::string& l) { lost.push_back(l); }});
+    auto trace = plat::open_wire_trace(path, error, {.lost = [&](const std::string& l) { lost.push_back(l); }, .stopped = {}});
     ASSERT_TRUE(trace) << error;
     uint64_t t = 0;
     for (int i = 0; i < GetParam().accesses; ++i) {
@@ -218,6 +219,102 @@ INSTANTIATE_TEST_SUITE_P(WireTrace, TraceLoss,
                                          LossCase{"DevFullAfterAccesses", false, 5000},
                                          LossCase{"FullFileSystemMidRun", true, 50000}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+struct LimitCase {
+    const char* setting;  // as --wire-trace takes it after max=
+    uint64_t bytes;
+    const char* said;     // the status line
+};
+
+class TraceLimit : public testing::TestWithParam<LimitCase> {};
+
+// A scope pass writes far more than the limit: the file stops short of it,
+// ends with a time stamp after the last change, reads back whole, and the
+// stop is said once; nothing is lost.
+TEST_P(TraceLimit, StopsShortOfItWithAClosingTimeStampAndSaysSo) {
+    TempFile file;
+    WorkDir dir;
+    std::string path, error;
+    uint64_t max = 0;
+    ASSERT_TRUE(plat::parse_wire_trace(file.path + ",max=" + GetParam().setting, path, max, error)) << error;
+    EXPECT_EQ(path, file.path);
+    EXPECT_EQ(max, GetParam().bytes);
+
+    Harness h;
+    plat::SimUnit unit;
+    h.plug(&unit);
+    std::vector<std::string> lost, stopped;
+    auto trace = plat::open_wire_trace(
+        path, error,
+        {.lost = [&](const std::string& l) { lost.push_back(l); },
+         .stopped = [&](const std::string& l) { stopped.push_back(l); }},
+        max);
+    ASSERT_TRUE(trace) << error;
+    h.pc.tap = trace.get();
+    h.keys.add(plat::key::F7);
+    h.keys.add_text("x");  // one pass
+    h.keys.add(plat::key::F10);
+    EXPECT_EQ(h.run(), 0);
+    trace->close();
+
+    EXPECT_EQ(stopped, std::vector<std::string>{std::string("wire trace stopped at ") + GetParam().said});
+    EXPECT_TRUE(lost.empty());
+    std::ifstream in(file.path, std::ios::binary | std::ios::ate);
+    uint64_t size = uint64_t(in.tellg());
+    EXPECT_LE(size, max);
+    EXPECT_GT(size, max - 300) << "stops at the last access that fits";
+
+    std::ifstream lines(file.path);
+    std::string line, last;
+    while (std::getline(lines, line)) last = line;
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last[0], '#') << last;
+    Vcd v = readvcd(file.path);
+    ASSERT_FALSE(v.changes.empty());
+    EXPECT_GT(std::stoull(last.substr(1)), v.changes.back().t);
+}
+
+INSTANTIATE_TEST_SUITE_P(WireTrace, TraceLimit,
+                         testing::Values(LimitCase{"4K", 4096, "4 KiB"}, LimitCase{"20000", 20000, "20000 bytes"},
+                                         LimitCase{"48k", 48 << 10, "48 KiB"}),
+                         [](const auto& i) { return case_name(i.param.setting); });
+
+struct SpecCase {
+    const char* text;
+    const char* path;   // nullptr: a bad value
+    uint64_t max;
+};
+
+class TraceSpec : public testing::TestWithParam<SpecCase> {};
+
+// Settings come after the last commas; a comma that starts no setting belongs
+// to the file's name. A bad value is one line that quotes it.
+TEST_P(TraceSpec, FileAndLimit) {
+    std::string path, error;
+    uint64_t max = 0;
+    bool ok = plat::parse_wire_trace(GetParam().text, path, max, error);
+    if (!GetParam().path) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, std::string("bad value for --wire-trace: ") + GetParam().text +
+                             " (FILE[,max=SIZE]: SIZE in bytes or with K, M or G, at least 4K)");
+        return;
+    }
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(path, GetParam().path);
+    EXPECT_EQ(max, GetParam().max);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WireTrace, TraceSpec,
+    testing::Values(SpecCase{"t.vcd", "t.vcd", 256u << 20}, SpecCase{"t.vcd,max=10M", "t.vcd", 10u << 20},
+                    SpecCase{"t.vcd,max=4096", "t.vcd", 4096}, SpecCase{"t.vcd,max=3G", "t.vcd", uint64_t(3) << 30},
+                    SpecCase{"a,b.vcd", "a,b.vcd", 256u << 20}, SpecCase{"run,2/t.vcd,max=64K", "run,2/t.vcd", 64 << 10},
+                    SpecCase{",max=5M", nullptr, 0}, SpecCase{"t.vcd,max=", nullptr, 0},
+                    SpecCase{"t.vcd,max=1K", nullptr, 0}, SpecCase{"t.vcd,max=0", nullptr, 0},
+                    SpecCase{"t.vcd,max=5Q", nullptr, 0}, SpecCase{"t.vcd,max=5MB", nullptr, 0},
+                    SpecCase{"t.vcd,max=-5", nullptr, 0}, SpecCase{"t.vcd,mx=5M", nullptr, 0},
+                    SpecCase{"t.vcd,max=1M,max=2M", nullptr, 0}, SpecCase{"t.vcd,max=99999999999G", nullptr, 0}),
+    [](const auto& i) { return case_name(i.param.text); });
 
 TEST(WireTrace, CannotCreateGivesOneLine) {
     std::string error;
