@@ -1,5 +1,5 @@
-// The wire trace as a VCD file: the data and status registers, the address
-// used and the lines that matter when a cable is in doubt. Only changes are
+// The wire trace as a VCD file: every data and status line, the registers and
+// the address used, readable by GTKWave and by sigrok 0.5. Only changes are
 // written, into a fixed buffer that goes to the file with write(2) in large
 // blocks; every write is checked, and the first failure stops the trace. A
 // crash writes out what is buffered (port/crashflush.h), up to the last
@@ -12,9 +12,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <algorithm>
 #include <cstring>
 
 namespace velkor::plat {
@@ -27,30 +27,29 @@ constexpr size_t record_max = 256;
 // A time stamp line: '#', up to 20 digits, '\n'.
 constexpr size_t stamp_max = 22;
 
-// One VCD identifier per signal.
-enum Sig { Data, Status, Port, Req, Atn, Cfgbit, Hs, Count };
-constexpr char ids[Count] = {'d', 's', 'p', 'r', 'a', 'c', 'h'};
-constexpr int widths[Count] = {8, 8, 16, 1, 1, 1, 1};
+// The signals, in the order the file declares them and sigrok lists them.
+// One-bit wires first: every data line, every status line the unit drives,
+// and the four lines by their roles; a new wire goes before Data. Then the
+// two registers and the address as numbers: sigrok 0.5 stops reading a file
+// at the first multi-bit vector value but skips real ones, and GTKWave shows
+// them.
+enum Sig { D0, D1, D2, D3, D4, D5, D6, D7, S3, S4, S5, S6, S7, Req, Atn, Cfgbit, Hs, Data, Status, Port, Count };
+constexpr const char* names[Count] = {"d0", "d1", "d2", "d3", "d4",  "d5",     "d6",   "d7",     "s3",   "s4",
+                                      "s5", "s6", "s7", "req", "atn", "cfgbit", "hs", "data", "status", "port"};
+constexpr bool one_bit(int s) { return s < Data; }
+// One printable character each: a change is then "1X" or "r632 X".
+constexpr char id(int s) { return char('A' + s); }
+static_assert(Count <= 26);
 
-constexpr char header[] =
-    "$comment velkor wire trace: data and status registers of the unit's port $end\n"
+// What the header says before the variables, and after them.
+constexpr char preamble[] =
+    "$comment velkor wire trace: every access to the unit's port; d0-d7 the data lines, s3-s7 the "
+    "status lines, data, status and port the registers and the address $end\n"
     "$timescale 1 us $end\n"
-    "$scope module port $end\n"
-    "$var wire 8 d data [7:0] $end\n"
-    "$var wire 8 s status [7:0] $end\n"
-    "$var wire 16 p port [15:0] $end\n"
-    "$var wire 1 r req $end\n"
-    "$var wire 1 a atn $end\n"
-    "$var wire 1 c cfgbit $end\n"
-    "$var wire 1 h hs $end\n"
-    "$upscope $end\n"
-    "$enddefinitions $end\n"
-    "#0\n"
-    "$dumpvars\n"
-    "bx d\nbx s\nbx p\nxr\nxa\nxc\nxh\n"
-    "$end\n";
-static_assert(sizeof header < block);
-static_assert(sizeof header + stamp_max <= least_trace_max);
+    "$scope module port $end\n";
+constexpr char definitions_end[] = "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+constexpr size_t header_max = sizeof preamble + sizeof definitions_end + Count * 32 + 8;
+static_assert(header_max + stamp_max <= least_trace_max);
 
 class VcdTrace : public WireTrace {
 public:
@@ -59,7 +58,7 @@ public:
         crash_.fd = fd_;
         crash_.data = buf_;
         hold_for_crash(crash_);
-        append(header, sizeof header - 1);
+        header();
         write_out();  // a file that cannot be written is known at once
     }
     ~VcdTrace() override { close(); }
@@ -71,6 +70,7 @@ public:
         begin();
         change(Port, port, now_us);
         change(Status, value, now_us);
+        for (int k = 3; k <= 7; ++k) change(Sig(S3 + k - 3), (value >> k) & 1, now_us);
         change(Hs, (value >> 3) & 1, now_us);
         done(now_us);
     }
@@ -79,6 +79,7 @@ public:
         begin();
         change(Port, port, now_us);
         change(Data, value, now_us);
+        for (int k = 0; k <= 7; ++k) change(Sig(D0 + k), (value >> k) & 1, now_us);
         change(Req, (value >> 7) & 1, now_us);
         change(Atn, (value >> 5) & 1, now_us);
         change(Cfgbit, (value >> 4) & 1, now_us);
@@ -87,6 +88,12 @@ public:
     void flush() override { write_out(); }
     void close() override {
         if (fd_ < 0) return;
+        // A closing time stamp, so that a viewer shows the last access too
+        // (sigrok ends its samples at the last stamp). There is room for it.
+        if (!stopped_ && time_ > 0) {
+            stamp(time_ + 1);
+            crash_.size.store(len_);
+        }
         write_out();
         int fd = fd_;
         fd_ = -1;
@@ -156,6 +163,26 @@ private:
         std::memcpy(buf_ + len_, s, n);
         len_ += n;
     }
+    void append(const char* s) { append(s, std::strlen(s)); }
+
+    void header() {
+        append(preamble);
+        for (int s = 0; s < Count; ++s) {
+            append(one_bit(s) ? "$var wire 1 " : "$var real 64 ");
+            put(id(s));
+            put(' ');
+            append(names[s]);
+            append(" $end\n");
+        }
+        append(definitions_end);
+        for (int s = 0; s < Count; ++s) {
+            if (!one_bit(s)) continue;  // a real has no unknown value: none until the first access
+            put('x');
+            put(id(s));
+            put('\n');
+        }
+        append("$end\n");
+    }
     void put(char c) { buf_[len_++] = c; }
 
     void change(Sig sig, unsigned value, uint64_t t) {
@@ -163,21 +190,14 @@ private:
         known_[sig] = true;
         last_[sig] = value;
         if (t != time_) stamp(t);
-        if (widths[sig] == 1) {
+        if (one_bit(sig)) {
             put(char('0' + value));
         } else {
-            put('b');
-            bool lead = true;  // VCD allows leading zeros to be left off
-            for (int b = widths[sig] - 1; b >= 0; --b) {
-                bool one = (value >> b) & 1;
-                if (one || b == 0 || !lead) {
-                    put(one ? '1' : '0');
-                    lead = false;
-                }
-            }
+            put('r');
+            number(value);
             put(' ');
         }
-        put(ids[sig]);
+        put(id(sig));
         put('\n');
     }
 

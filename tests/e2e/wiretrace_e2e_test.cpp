@@ -44,6 +44,10 @@ std::vector<Change> changes(const std::string& vcd) {
             names[id] = name;
         } else if (tok[0] == '#') {
             t = std::stoll(tok.substr(1));
+        } else if (t >= 0 && (tok[0] == 'r' || tok[0] == 'R')) {
+            std::string id;
+            in >> id;
+            out.push_back({t, names[id], tok.substr(1)});
         } else if (t >= 0 && (tok[0] == 'b' || tok[0] == 'B')) {
             std::string id;
             in >> id;
@@ -123,6 +127,78 @@ TEST(WireTraceEndToEnd, APeriodEntryEndedByF10ReadsBackInGtkwave) {
     }
     EXPECT_GE(atn_high - atn_low, 100000);
     EXPECT_EQ(config_bits(vcd), "11110011");
+}
+
+// The lines as sigrok reads them (-O bits): a string of 0 and 1 per channel,
+// one character a microsecond.
+std::map<std::string, std::string> sigrok_bits(const std::string& trace) {
+    std::string out;
+    EXPECT_EQ(shell("sigrok-cli -I vcd -i " + trace + " -O bits 2>&1", &out), 0) << out;
+    std::map<std::string, std::string> bits;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos || line.find_first_not_of("01 ", colon + 1) != std::string::npos) continue;
+        std::string& b = bits[line.substr(0, colon)];
+        for (char c : line.substr(colon + 1))
+            if (c != ' ') b += c;
+    }
+    return bits;
+}
+
+// Where a line changes, and to what, from its sigrok samples (starting at 0).
+std::vector<std::pair<long long, char>> edges(const std::string& samples) {
+    std::vector<std::pair<long long, char>> e;
+    char last = '0';
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != last) e.push_back({(long long)i, last = samples[i]});
+    return e;
+}
+
+// Where bit k of a register changes, from the trace's numbers (starting at 0).
+std::vector<std::pair<long long, char>> edges(const std::vector<Change>& all, const std::string& reg, int k) {
+    std::vector<std::pair<long long, char>> e;
+    char last = '0';
+    for (const Change& c : all) {
+        if (c.name != reg) continue;
+        char bit = char('0' + ((std::stol(c.value) >> k) & 1));
+        if (bit != last) e.push_back({c.t, last = bit});
+    }
+    return e;
+}
+
+// A session as Debian's sigrok reads it: every data and status line has a
+// channel, and d7 (the request line) and s3 (the handshake), like every other
+// line, change where the trace's registers say.
+TEST(WireTraceEndToEnd, SigrokReadsEachLineAsTheRegistersSay) {
+    Tmux t("--wire-trace trace.vcd --signal dc,offset=0.7");
+    ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
+    t.keys("F6");
+    ASSERT_TRUE(t.wait_for("(60 - 267) :"));
+    t.type("60");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("period :  60 uS"));
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("A/D reading"));
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("F10 - exit"));
+    t.keys("F10");
+    ASSERT_EQ(t.wait_exit(), 0);
+
+    auto bits = sigrok_bits(t.dir() + "/trace.vcd");
+    auto all = changes(slurp(t.dir() + "/trace.vcd"));
+    ASSERT_EQ(edges(bits["d7"]), edges(all, "data", 7));
+    ASSERT_EQ(edges(bits["s3"]), edges(all, "status", 3));
+    EXPECT_GE(edges(bits["d7"]).size(), 16u) << "a request and a release for each bit of the word";
+    EXPECT_GE(edges(bits["s3"]).size(), 16u) << "an answer and a rest for each bit of the word";
+    for (int k = 0; k < 8; ++k) {
+        std::string d = "d" + std::to_string(k);
+        EXPECT_EQ(edges(bits[d]), edges(all, "data", k)) << d;
+    }
+    for (int k = 3; k < 8; ++k) {
+        std::string s = "s" + std::to_string(k);
+        EXPECT_EQ(edges(bits[s]), edges(all, "status", k)) << s;
+    }
 }
 
 struct CrashCase {

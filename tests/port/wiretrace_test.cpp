@@ -25,6 +25,7 @@ namespace {
 struct Vcd {
     std::string timescale;
     std::map<std::string, std::string> names;  // id -> name
+    std::map<std::string, std::string> types;  // name -> wire, real
     std::map<std::string, int> widths;         // name -> width
     struct Change {
         uint64_t t;
@@ -62,6 +63,7 @@ Vcd readvcd(const std::string& path) {
                 int width;
                 in >> type >> width >> id >> name;
                 v.names[id] = name;
+                v.types[name] = type;
                 v.widths[name] = width;
             } else if (tok == "$enddefinitions") {
                 defs = false;
@@ -77,11 +79,34 @@ Vcd readvcd(const std::string& path) {
             std::string id;
             in >> id;
             v.changes.push_back({t, v.names.at(id), value(tok.substr(1))});
+        } else if (tok[0] == 'r') {
+            std::string id;
+            in >> id;
+            v.changes.push_back({t, v.names.at(id), std::stol(tok.substr(1))});
         } else {
             v.changes.push_back({t, v.names.at(tok.substr(1)), value(tok.substr(0, 1))});
         }
     }
     return v;
+}
+
+// After every time step each line's wire shows its bit of the register.
+void expect_lines_agree_with_registers(const Vcd& v) {
+    std::map<std::string, long> now;
+    auto check = [&](uint64_t t) {
+        if (!now.count("data") || !now.count("status")) return;
+        long d = now["data"], s = now["status"];
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(now["d" + std::to_string(k)], (d >> k) & 1) << "d" << k << " at " << t;
+        for (int k = 3; k < 8; ++k) EXPECT_EQ(now["s" + std::to_string(k)], (s >> k) & 1) << "s" << k << " at " << t;
+        EXPECT_EQ(now["req"], (d >> 7) & 1) << t;
+        EXPECT_EQ(now["atn"], (d >> 5) & 1) << t;
+        EXPECT_EQ(now["cfgbit"], (d >> 4) & 1) << t;
+        EXPECT_EQ(now["hs"], (s >> 3) & 1) << t;
+    };
+    for (size_t i = 0; i < v.changes.size(); ++i) {
+        now[v.changes[i].name] = v.changes[i].value;
+        if (i + 1 == v.changes.size() || v.changes[i + 1].t != v.changes[i].t) check(v.changes[i].t);
+    }
 }
 
 class TempFile {
@@ -116,10 +141,14 @@ TEST(WireTrace, PeriodSixtyShowsThePulseAndTheWordLsbFirst) {
 
         Vcd v = readvcd(file.path);
         EXPECT_EQ(v.timescale, "1 us");
-        EXPECT_EQ(v.widths["data"], 8);
-        EXPECT_EQ(v.widths["status"], 8);
-        EXPECT_EQ(v.widths["port"], 16);
-        for (const char* w : {"req", "atn", "cfgbit", "hs"}) EXPECT_EQ(v.widths[w], 1) << w;
+        // The registers as numbers; every line a wire of its own.
+        for (const char* r : {"data", "status", "port"}) EXPECT_EQ(v.types[r], "real") << r;
+        for (const char* w : {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "s3", "s4", "s5", "s6", "s7", "req",
+                              "atn", "cfgbit", "hs"}) {
+            EXPECT_EQ(v.types[w], "wire") << w;
+            EXPECT_EQ(v.widths[w], 1) << w;
+        }
+        expect_lines_agree_with_registers(v);
 
         // Only changes: no signal repeats its value.
         std::map<std::string, long> last;
@@ -156,9 +185,9 @@ TEST(WireTrace, PeriodSixtyShowsThePulseAndTheWordLsbFirst) {
         auto hs = v.of("hs");
         EXPECT_GE(hs.size(), 1u + 16u);  // falls and rises once per bit
         auto port = v.of("port");
-        ASSERT_GE(port.size(), 3u);
-        EXPECT_EQ(port[1].value, 0x278);
-        EXPECT_EQ(port[2].value, 0x279);
+        ASSERT_GE(port.size(), 2u);  // a number has no unknown first value
+        EXPECT_EQ(port[0].value, 0x278);
+        EXPECT_EQ(port[1].value, 0x279);
     }
 }
 
