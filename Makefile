@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test build build-tests run test test-release test-asan bench clean
+.PHONY: all deps deps-test build build-tests run test test-release test-asan bench clean install-decoder
 
 all: build
 
@@ -39,6 +39,15 @@ test-asan: deps-test
 
 bench: build-tests
 	@./$(BUILD)/velkor-bench $(BENCH_ARGS)
+
+# The protocol decoder, where libsigrokdecode looks for a user's own: PulseView
+# and sigrok-cli (-P velkor) then list it.
+DECODERS ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/libsigrokdecode/decoders
+
+install-decoder:
+	@mkdir -p "$(DECODERS)/velkor"
+	@cp decoders/velkor/__init__.py decoders/velkor/pd.py "$(DECODERS)/velkor/"
+	@echo "velkor: decoder installed in $(DECODERS)/velkor"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -132,12 +132,12 @@ private:
         sigset_t all, old;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, &old);
-        size_t done = 0;
+        size_t sent = 0;
         int err = 0;
-        while (done < len_) {
-            ssize_t n = ::write(fd_, buf_ + done, len_ - done);
+        while (sent < len_) {
+            ssize_t n = ::write(fd_, buf_ + sent, len_ - sent);
             if (n > 0) {
-                done += size_t(n);
+                sent += size_t(n);
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else {
@@ -145,7 +145,7 @@ private:
                 break;
             }
         }
-        written_ += done;
+        written_ += sent;
         len_ = 0;
         crash_.size.store(0);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
