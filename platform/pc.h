@@ -59,6 +59,8 @@ struct Pc {
     Voltmeter dvm;
     // Output of this run that was lost, one line each (services/run.h).
     std::vector<std::string> losses;
+    // What else the end of the run repeats on standard error (services/run.h).
+    std::vector<std::string> notices;
     // Lost as the graphics screen closed, to be told on the text screen.
     std::vector<std::string> closing_losses;
 };

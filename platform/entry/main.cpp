@@ -46,11 +46,6 @@ struct Wiring {
     std::unique_ptr<LineLog> dvm_log;
     std::unique_ptr<Presenter> presenter;
     bool done = false;
-    std::string trace_stop;  // the trace stopped at its limit: no loss, but said
-
-    // The trace reached its limit: the status line says so, and standard
-    // error at the end, so no one takes the file for the whole run.
-    static void trace_stopped(const std::string& line);
 
     // Gives the terminal back, completes the trace, then says what was lost
     // where it can be read.
@@ -60,18 +55,12 @@ struct Wiring {
         if (presenter) presenter->finish();
         if (trace) trace->close();
         dvm_sync(pc);
-        for (const std::string& line : pc.losses) std::fprintf(stderr, "velkor: %s\n", line.c_str());
-        if (!trace_stop.empty()) std::fprintf(stderr, "velkor: %s\n", trace_stop.c_str());
+        for (const auto* said : {&pc.losses, &pc.notices})
+            for (const std::string& line : *said) std::fprintf(stderr, "velkor: %s\n", line.c_str());
     }
 };
 
 Wiring wiring;
-
-void Wiring::trace_stopped(const std::string& line) {
-    wiring.trace_stop = line;
-    wiring.pc.status.alert = line;
-    present();
-}
 
 }  // namespace
 
@@ -121,7 +110,7 @@ int main(int argc, char** argv) {
     }
     if (!options->wire_trace.empty()) {
         wiring.trace = open_wire_trace(options->wire_trace, error,
-                                       {.lost = report_lost, .stopped = Wiring::trace_stopped},
+                                       {.lost = report_lost, .stopped = report_notice},
                                        options->wire_trace_max);
         if (!wiring.trace) fail(error);
         pc.tap = wiring.trace.get();

@@ -11,15 +11,11 @@
 
 namespace velkor::plat {
 
-void Recorder::stop(Pc& pc, const std::string& why, bool lost) {
+void Recorder::stop(Pc&, const std::string& why, bool lost) {
     stopped_ = true;
     std::string line = "recording stopped: " + why;
-    if (lost) {
-        report_lost(line);  // frames that should have been kept were not
-    } else {
-        pc.status.alert = line;
-        present();
-    }
+    if (lost) report_lost(line);  // frames that should have been kept were not
+    else report_notice(line);
 }
 
 void Recorder::pass(Pc& pc, const FrameColumns& cols) {

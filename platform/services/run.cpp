@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "pc.h"
 #include "presenter.h"
@@ -29,14 +30,22 @@ void take_stop() {
     if (sig) end_run(128 + sig);
 }
 
-void report_lost(const std::string& line) {
-    Pc& p = pc();
-    for (const std::string& l : p.losses)
+namespace {
+
+void remember(std::vector<std::string>& said, const std::string& line) {
+    for (const std::string& l : said)
         if (l == line) return;  // said once is enough
-    p.losses.push_back(line);
+    said.push_back(line);
+    Pc& p = pc();
     p.status.alert = line;
     present();
 }
+
+}  // namespace
+
+void report_lost(const std::string& line) { remember(pc().losses, line); }
+
+void report_notice(const std::string& line) { remember(pc().notices, line); }
 
 void report_lost_on_closing(const std::string& line) {
     report_lost(line);

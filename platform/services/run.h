@@ -29,6 +29,11 @@ inline void poll_stop() {
 // the terminal is back, and the run ends with status 1 instead of 0.
 void report_lost(const std::string& line);
 
+// Something the operator should know about the run's output that is no
+// loss (a trace or a recording that stopped at its limit): the status line
+// now, standard error at the end; the status stays.
+void report_notice(const std::string& line);
+
 // As report_lost, for output lost as the graphics screen closes (the frame
 // saved at the close): where no status line shows beside the text screen,
 // closegraph also puts the line there, with "press any key" and a key wait.

@@ -144,8 +144,9 @@ void TerminalPresenter::draw_status(const Pc& pc, int row) {
 void TerminalPresenter::keep_cut(const Pc& pc, const std::string& shown) {
     for (const std::string* text : {&pc.status.note, &pc.status.alert}) {
         if (text->empty() || shown.find(*text) != std::string::npos) continue;
-        // A loss is printed at the end anyway.
+        // Losses and notices are printed at the end anyway.
         if (std::find(pc.losses.begin(), pc.losses.end(), *text) != pc.losses.end()) continue;
+        if (std::find(pc.notices.begin(), pc.notices.end(), *text) != pc.notices.end()) continue;
         if (std::find(cut_.begin(), cut_.end(), *text) == cut_.end()) cut_.push_back(*text);
     }
 }
