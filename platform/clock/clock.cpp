@@ -1,37 +1,24 @@
 #include "clock/clock.h"
 
-#include <ctime>
+#include <algorithm>
 
 namespace velkor::plat {
-namespace {
 
-uint64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+Clock::Clock(Mode mode, const WallClock& wall) : mode_(mode), wall_(&wall), origin_ns_(wall.now_ns()) {
+    next_check_ = slack_us;
 }
 
-void sleep_until_ns(uint64_t deadline) {
-    // Sleep most of the way, then spin: delay(1) must last about 1 ms, not a
-    // scheduler tick more.
-    for (;;) {
-        uint64_t now = monotonic_ns();
-        if (now >= deadline) return;
-        uint64_t left = deadline - now;
-        if (left > 200000) {
-            timespec ts{time_t((left - 100000) / 1000000000u), long((left - 100000) % 1000000000u)};
-            nanosleep(&ts, nullptr);
-        }
+uint64_t Clock::wall_us() const { return (wall_->now_ns() - origin_ns_) / 1000; }
+
+void Clock::pace(uint64_t tolerance_us) {
+    uint64_t wall = wall_us();
+    if (now_ > wall + tolerance_us) {
+        wall_->sleep_until_ns(origin_ns_ + now_ * 1000);
+        // Read again next time: a signal may have cut the sleep short.
+        next_check_ = now_;
+    } else {
+        next_check_ = wall + slack_us;
     }
-}
-
-}  // namespace
-
-Clock::Clock(Mode mode) : mode_(mode), origin_ns_(monotonic_ns()) {}
-
-uint64_t Clock::now() const {
-    if (mode_ == Mode::Real) return (monotonic_ns() - origin_ns_) / 1000;
-    return now_;
 }
 
 void Clock::advance_to(uint64_t t) {
@@ -39,18 +26,38 @@ void Clock::advance_to(uint64_t t) {
 }
 
 void Clock::delay_ms(uint16_t ms) {
-    switch (mode_) {
-    case Mode::Virtual:
-        now_ += uint64_t(ms) * 1000;
-        break;
-    case Mode::Paced:
-        now_ += uint64_t(ms) * 1000;
-        sleep_until_ns(monotonic_ns() + uint64_t(ms) * 1000000);
-        break;
-    case Mode::Real:
-        sleep_until_ns(monotonic_ns() + uint64_t(ms) * 1000000);
-        break;
+    uint64_t us = uint64_t(ms) * 1000;
+    if (mode_ == Mode::Virtual) {
+        now_ += us;
+        return;
     }
+    if (mode_ == Mode::Paced) {
+        // In steps of the slack, each waited for: through a long delay the
+        // platform clock stays within the slack of the wall clock, neither
+        // 100 ms ahead nor behind.
+        while (us > 0) {
+            uint64_t step = std::min(us, slack_us);
+            now_ += step;
+            us -= step;
+            pace(0);
+        }
+        return;
+    }
+    // Sleep most of the way, then spin: with the real unit delay(1) must
+    // last about 1 ms, not a scheduler tick more.
+    uint64_t deadline = wall_->now_ns() + us * 1000;
+    for (;;) {
+        uint64_t now = wall_->now_ns();
+        if (now >= deadline) return;
+        if (deadline - now > 200000) wall_->sleep_until_ns(deadline - 100000);
+    }
+}
+
+void Clock::waited() {
+    if (mode_ != Mode::Paced) return;
+    uint64_t wall = wall_us();
+    if (wall > now_) now_ = wall;
+    next_check_ = now_ + slack_us;
 }
 
 }  // namespace velkor::plat

@@ -1,10 +1,15 @@
-// One microsecond clock for the whole PC. Virtual under test and with the
-// simulated unit: port accesses and delays advance it, so every run is
-// deterministic. Paced: virtual, but delay also sleeps for real so an
-// interactive run keeps the real machine's rhythm. Real: the monotonic clock.
+// One microsecond clock for the whole PC. Virtual under test: port accesses
+// and delays advance it, so every run is deterministic and instant. Paced,
+// with the simulated unit in an interactive run: advanced the same way, but
+// never more than a few milliseconds ahead of the wall clock; when it gets
+// further ahead the process sleeps until the wall clock catches up, so the
+// unit keeps its real timing and the host stays idle. Real, with the real
+// unit: the monotonic clock.
 #pragma once
 
 #include <cstdint>
+
+#include "clock/wallclock.h"
 
 namespace velkor::plat {
 
@@ -12,22 +17,39 @@ class Clock {
 public:
     enum class Mode { Virtual, Paced, Real };
 
-    explicit Clock(Mode mode = Mode::Virtual);
+    // How far a paced clock may run ahead of the wall clock before it sleeps.
+    static constexpr uint64_t slack_us = 2000;
+
+    explicit Clock(Mode mode = Mode::Virtual, const WallClock& wall = host_wall());
 
     Mode mode() const { return mode_; }
-    uint64_t now() const;
+    uint64_t now() const { return mode_ == Mode::Real ? wall_us() : now_; }
     // Time that an operation takes on the real machine (a port access).
     void charge(uint64_t us) {
-        if (mode_ != Mode::Real) now_ += us;
+        if (mode_ == Mode::Real) return;
+        now_ += us;
+        if (mode_ == Mode::Paced && now_ > next_check_) pace(slack_us);
     }
     // Moves virtual time forward to t (a scripted key arriving); no-op when real.
     void advance_to(uint64_t t);
     void delay_ms(uint16_t ms);
+    // The PC sat waiting for the outside world (a key): that time passed for
+    // it too, so a paced clock catches up with the wall clock.
+    void waited();
 
 private:
+    // Paced: reads the wall clock, and sleeps until it reaches the platform
+    // clock if that is more than tolerance ahead of it.
+    void pace(uint64_t tolerance_us);
+    uint64_t wall_us() const;
+
     Mode mode_;
-    uint64_t now_ = 0;
+    const WallClock* wall_;
     uint64_t origin_ns_ = 0;
+    uint64_t now_ = 0;
+    // Paced: until now_ passes this, it cannot be more than the slack ahead
+    // (the wall clock only moves on), so the wall clock need not be read.
+    uint64_t next_check_ = 0;
 };
 
 }  // namespace velkor::plat

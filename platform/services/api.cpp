@@ -78,7 +78,10 @@ int scanf(const char*, int16_t* value) { return scan(value, plat::parse_int16); 
 int16_t getch() {
     plat::Pc& p = pc();
     plat::present();
-    while (p.keys.empty()) p.presenter->pump(p, true);
+    if (p.keys.empty()) {
+        while (p.keys.empty()) p.presenter->pump(p, true);
+        p.clock.waited();
+    }
     return p.keys.take_char();
 }
 
@@ -93,7 +96,10 @@ int16_t bioskey(int16_t cmd) {
     plat::Pc& p = pc();
     plat::present();
     if (cmd == 0) {
-        while (!p.keys.has_word()) p.presenter->pump(p, true);
+        if (!p.keys.has_word()) {
+            while (!p.keys.has_word()) p.presenter->pump(p, true);
+            p.clock.waited();
+        }
         return int16_t(p.keys.take_word());
     }
     if (cmd == 1) {

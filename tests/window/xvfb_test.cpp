@@ -89,11 +89,15 @@ TEST_F(WindowEndToEnd, MenuTakesTypedLevelAndFunctionKeysThenF10EndsWithZero) {
 }
 
 // SINGLE mode, F7: the window shows the frame the framebuffer holds, with
-// the graticule's 144 dots where the screen's geometry puts them.
+// the graticule's 144 dots where the screen's geometry puts them. The binary
+// keeps real time, so it arms at another phase of the input than the run in
+// process: a square wave of a whole number of sample periods, triggered on
+// an edge, gives both the same trace.
 TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
+    const char* signal = "square";
     Harness h;
     std::string error;
-    auto unit = plat::make_sim_unit("", "", error);
+    auto unit = plat::make_sim_unit(signal, "", error);
     ASSERT_TRUE(unit) << error;
     h.plug(unit.get());
     h.keys.add(plat::key::F2);
@@ -101,7 +105,7 @@ TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
     ASSERT_EQ(h.run(), -1);  // the trace stands; the screen waits for a key
     ASSERT_TRUE(h.pc.fb.active());
 
-    WindowRun run(*x, {});
+    WindowRun run(*x, {"--signal", signal});
     ASSERT_FALSE(run.window().empty()) << run.stderr_text();
     ASSERT_TRUE(run.key("F2"));
     ASSERT_TRUE(run.key("F7"));
@@ -119,6 +123,20 @@ TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
     ASSERT_TRUE(run.key("space"));  // closes the scope
     ASSERT_TRUE(run.key("F10"));
     EXPECT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
+}
+
+// A VCD's changes without its time stamps: two runs of the binary keep
+// real time, so the same keys reach them at different times.
+std::string without_times(const std::string& vcd) {
+    std::string out;
+    size_t at = 0;
+    while (at < vcd.size()) {
+        size_t end = vcd.find('\n', at);
+        end = end == std::string::npos ? vcd.size() : end + 1;
+        if (vcd[at] != '#') out.append(vcd, at, end - at);
+        at = end;
+    }
+    return out;
 }
 
 // The wire trace of a run ended by closing the window is the trace of the
@@ -139,7 +157,7 @@ TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheRunAsF10Does) {
         ASSERT_TRUE(shows(run, [&](const Shot& s) { return text_mismatches(s, h.pc.text); }, wrong)) << wrong;
         ASSERT_TRUE(closing ? run.close() : run.key("F10"));
         ASSERT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
-        traces[closing] = read_file(run.dir() + "/wire.vcd");
+        traces[closing] = without_times(read_file(run.dir() + "/wire.vcd"));
     }
     EXPECT_NE(traces[0].find("$enddefinitions"), std::string::npos);
     EXPECT_GT(traces[0].size(), 1000u);  // the configuration word went out
