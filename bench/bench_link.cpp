@@ -1,6 +1,8 @@
-// The unit link against the simulated unit: how much simulated time one host
-// microsecond buys (x_realtime). A capture at period 60 lasts about 38 ms of
-// the unit's time; the link has to keep well ahead of that.
+// The unit link against the simulated unit. The captures report x_realtime:
+// the unit's time of the samples over the host time the sample loop took (a
+// capture at period 60 lasts about 38 ms of the unit's time; the link has to
+// keep well ahead of that). The arm sequence before each capture stays out of
+// both: its 100 ms pulse is only a delay, which costs the host nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,36 +36,43 @@ struct Bench {
     ~Bench() { plat::install(nullptr); }
 };
 
-template <typename Op>
-void run(benchmark::State& state, Op op) {
-    Bench b;
-    uint64_t sim0 = b.pc.clock.now();
-    auto host0 = std::chrono::steady_clock::now();
-    for (auto _ : state) op(b);
-    auto host_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - host0).count();
-    double sim_us = double(b.pc.clock.now() - sim0);
-    state.counters["x_realtime"] = sim_us / host_us;
+// capture(b) runs one capture on an armed unit; false if it failed.
+template <typename Capture>
+void captures(benchmark::State& state, Bench& b, Capture capture) {
+    double unit_us = 0, host_us = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        armunit();
+        state.ResumeTiming();
+        uint64_t unit0 = b.pc.clock.now();
+        auto host0 = std::chrono::steady_clock::now();
+        bool ok = capture();
+        host_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - host0).count();
+        unit_us += double(b.pc.clock.now() - unit0);
+        if (!ok) return state.SkipWithError("capture failed");
+    }
+    state.counters["x_realtime"] = unit_us / host_us;
     if (unitfault) state.SkipWithError("the unit stopped answering");
 }
 
 void BM_CaptureFreeRunning641(benchmark::State& state) {
-    run(state, [&](Bench&) {
-        armunit();
-        if (datain(data, 1, 640, -1, 1) != 641) state.SkipWithError("capture failed");
-    });
+    Bench b;
+    captures(state, b, [] { return datain(data, 1, 640, -1, 1) == 641; });
 }
 
 void BM_CaptureTriggeredPeriod60(benchmark::State& state) {
-    run(state, [&](Bench& b) {
-        plat::SignalSpec sine;  // 50 Hz, 1 V on the 2.4 V range
-        b.unit.set_signal(sine);
-        armunit();
-        if (datain(data, 321, 320, 127, 1) < 0) state.SkipWithError("capture failed");
-    });
+    Bench b;
+    plat::SignalSpec sine;  // 50 Hz, 1 V on the 2.4 V range
+    b.unit.set_signal(sine);
+    captures(state, b, [] { return datain(data, 321, 320, 127, 1) >= 0; });
 }
 
+// The single conversion: its 100 ms opening pulse costs the host nothing, so
+// only the host's time per conversion means anything here.
 void BM_Getad0(benchmark::State& state) {
-    run(state, [](Bench&) { benchmark::DoNotOptimize(getad0()); });
+    Bench b;
+    for (auto _ : state) benchmark::DoNotOptimize(getad0());
+    if (unitfault) state.SkipWithError("the unit stopped answering");
 }
 
 BENCHMARK(BM_CaptureFreeRunning641)->Unit(benchmark::kMillisecond);

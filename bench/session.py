@@ -93,6 +93,15 @@ class Run:
         with open(f"/proc/{self.proc.pid}/schedstat") as f:
             return int(f.read().split()[0]) / 1e9
 
+    def peak_kib(self):
+        """velkor's peak resident set so far (since its exec: the forked
+        interpreter before it does not count, as it would in ru_maxrss)."""
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        raise SystemExit("no VmHWM")
+
     def cpu_share(self, seconds):
         """Share of one core taken over the next seconds, the terminal read meanwhile."""
         c0, t0 = self.cpu_s(), time.monotonic()
@@ -242,9 +251,10 @@ def cmd_session(binary):
     run.read_for(5)
     run.send(" ")
     run.read_for(0.6)
+    peak = run.peak_kib()
     run.send("F10")
     status = run.end()
-    print(f"session: exit status {os.waitstatus_to_exitcode(status)}, peak RSS {run.rusage.ru_maxrss} KiB")
+    print(f"session: exit status {os.waitstatus_to_exitcode(status)}, peak RSS {peak} KiB")
 
 
 def main():

@@ -10,6 +10,7 @@
 
 #include "entry/options.h"
 #include "entry/signals.h"
+#include "entry/windowmodule.h"
 #include "pc.h"
 #include "platform.h"
 #include "port/hw/hwport.h"
@@ -24,7 +25,6 @@
 #include "services/run.h"
 #include "services/saveframe.h"
 #include "term/terminal.h"
-#include "window/window.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     // terminal was when we started.
     install_signal_handlers(options->display == "terminal" ? STDOUT_FILENO : -1);
     if (options->display == "window") {
-        wiring.presenter = make_window_presenter(error);
+        wiring.presenter = load_window_presenter(error);
     } else {
         wiring.presenter = make_terminal_presenter(error);
     }
