@@ -14,10 +14,10 @@ deps:
 deps-test:
 	@bash scripts/deps.sh test
 
-# Only what running needs: the program and its window module, nothing of the tests.
+# Only what running needs: the program and its modules, nothing of the tests.
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) --target velkor velkor_window_module -j $(JOBS) -- --no-print-directory
+	@cmake --build $(BUILD) --target velkor velkor_window_module velkor_recordings_module -j $(JOBS) -- --no-print-directory
 
 # Ctrl+C ends velkor with status 130: that is a normal way out, not an error.
 run: build

@@ -1,0 +1,150 @@
+// The modules beside the executable: the window (SDL2) and the readers of
+// recordings (libzip, libsndfile). The program itself links none of those
+// libraries, finds each module next to itself wherever it is, and a module
+// missing or broken there ends the run that needs it with one line naming it
+// and status 2.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace velkor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shell {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a command line under sh, stdin from /dev/null; stdout only.
+Shell sh(const std::string& cmd) {
+    Shell r;
+    std::FILE* p = popen(("(" + cmd + ") </dev/null").c_str(), "r");
+    if (!p) return r;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, p)) > 0) r.out.append(chunk, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Modules, OnlyTheModulesLinkTheirLibraries) {
+    Shell program = sh(std::string("ldd ") + VELKOR_BINARY);
+    ASSERT_EQ(program.status, 0) << program.out;
+    for (const char* lib : {"libSDL2", "libzip", "libsndfile", "libcrypto"})
+        EXPECT_EQ(program.out.find(lib), std::string::npos) << lib << " in\n" << program.out;
+    Shell window = sh(std::string("ldd ") + VELKOR_WINDOW_MODULE);
+    EXPECT_NE(window.out.find("libSDL2"), std::string::npos) << window.out;
+    Shell recordings = sh(std::string("ldd ") + VELKOR_RECORDINGS_MODULE);
+    EXPECT_NE(recordings.out.find("libzip"), std::string::npos) << recordings.out;
+    EXPECT_NE(recordings.out.find("libsndfile"), std::string::npos) << recordings.out;
+}
+
+// A shared library this process has loaded, that is no module of ours.
+std::string some_other_library() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        auto at = line.find('/');
+        if (at != std::string::npos && line.find("libpng", at) != std::string::npos) return line.substr(at);
+    }
+    return "";
+}
+
+enum class Module { Missing, NotALibrary, Truncated, NoEntryPoint, Real };
+
+struct ModuleCase {
+    std::string name;
+    bool window;  // else the recordings module
+    Module module;
+};
+
+class ModuleBeside : public testing::TestWithParam<ModuleCase> {
+protected:
+    // A copy of the program in a directory of its own, with the module as
+    // the case has it, run so that it needs the module: for the window with
+    // no display to open, or replaying an audio file with no terminal to
+    // show it on.
+    std::string run() {
+        const ModuleCase& c = GetParam();
+        char tmpl[] = "/tmp/velkor-module-XXXXXX";
+        if (!mkdtemp(tmpl)) return "";
+        dir = tmpl;
+        fs::copy_file(VELKOR_BINARY, dir + "/velkor");
+        std::string real = c.window ? VELKOR_WINDOW_MODULE : VELKOR_RECORDINGS_MODULE;
+        module = dir + "/" + fs::path(real).filename().string();
+        what = c.window ? "window module " : "recordings module ";
+        switch (c.module) {
+        case Module::Missing: break;
+        case Module::NotALibrary: std::ofstream(module) << "not a library\n"; break;
+        case Module::Truncated: {
+            std::string whole = slurp(real);
+            std::ofstream(module, std::ios::binary) << whole.substr(0, whole.size() / 3);
+            break;
+        }
+        case Module::NoEntryPoint: fs::copy_file(some_other_library(), module); break;
+        case Module::Real: fs::copy_file(real, module); break;
+        }
+        std::string args = "--display window";
+        if (!c.window) {
+            Shell made = sh("cd " + dir + " && sox -n -r 8000 -c 1 tone.wav synth 0.1 sine 50 2>&1");
+            EXPECT_EQ(made.status, 0) << made.out;
+            args = "--signal file=" + dir + "/tone.wav";
+        }
+        Shell ran = sh("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ./velkor " + args +
+                       " 2>stderr >/dev/null; echo $?");
+        status = std::atoi(ran.out.c_str());
+        return slurp(dir + "/stderr");
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    std::string dir, module, what;
+    int status = -1;
+};
+
+TEST_P(ModuleBeside, EndsWithOneLineAndStatusTwo) {
+    std::string err = run();
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    if (GetParam().module == Module::Real) {
+        // Loaded from beside the copy, it did its part: the line is about
+        // what comes next, the display or the terminal.
+        EXPECT_NE(err.find(GetParam().window ? "display" : "terminal"), std::string::npos) << err;
+        EXPECT_EQ(err.find("module"), std::string::npos) << err;
+    } else {
+        EXPECT_NE(err.find(what + module), std::string::npos) << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleBeside,
+                         testing::Values(ModuleCase{"WindowMissing", true, Module::Missing},
+                                         ModuleCase{"WindowNotALibrary", true, Module::NotALibrary},
+                                         ModuleCase{"WindowTruncated", true, Module::Truncated},
+                                         ModuleCase{"WindowWithoutEntryPoint", true, Module::NoEntryPoint},
+                                         ModuleCase{"WindowLoadsButNoDisplay", true, Module::Real},
+                                         ModuleCase{"RecordingsMissing", false, Module::Missing},
+                                         ModuleCase{"RecordingsNotALibrary", false, Module::NotALibrary},
+                                         ModuleCase{"RecordingsTruncated", false, Module::Truncated},
+                                         ModuleCase{"RecordingsWithoutEntryPoint", false, Module::NoEntryPoint},
+                                         ModuleCase{"RecordingsReadTheFileButNoTerminal", false, Module::Real}),
+                         [](const testing::TestParamInfo<ModuleCase>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace velkor::test
