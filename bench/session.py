@@ -25,7 +25,7 @@ import time
 
 KEYS = {
     "F1": "\x1bOP", "F2": "\x1bOQ", "F3": "\x1bOR", "F6": "\x1b[17~", "F7": "\x1b[18~",
-    "F10": "\x1b[21~", "Enter": "\r", "Esc": "\x1b",
+    "F9": "\x1b[20~", "F10": "\x1b[21~", "Enter": "\r", "Esc": "\x1b",
 }
 # What the real unit takes for one CONTINOUS pass, in ms, at these periods.
 REAL_PASS_MS = {60: 240.0, 100: 266.0, 267: 373.0}
@@ -194,23 +194,35 @@ def cmd_passes(binary):
 def cmd_cpu(binary):
     run = Run(binary, ["--signal", "dc,offset=0.8"])
     open_menu(run)
-    print(f"menu:                    {run.cpu_share(5) * 100:.2f} % of a core")
+    print(f"menu:                     {run.cpu_share(5) * 100:.2f} % of a core")
+    run.send("F9")
+    run.read_for(0.5)
+    print(f"information:              {run.cpu_share(3) * 100:.2f} % of a core")
+    run.send(" ")
+    run.read_for(0.5)
     run.send("F1")
     run.read_for(1)
-    print(f"voltmeter:               {run.cpu_share(5) * 100:.2f} % of a core")
+    print(f"voltmeter:                {run.cpu_share(5) * 100:.2f} % of a core")
     run.send("Esc")
     run.read_for(0.5)
     run.send("F7")
     run.read_for(1)
-    print(f"scope CONTINOUS:         {run.cpu_share(5) * 100:.2f} % of a core")
+    print(f"scope CONTINOUS:          {run.cpu_share(5) * 100:.2f} % of a core")
     run.send(" ")
     run.read_for(0.6)
-    run.send("F2", "F2", "F3")  # NORM, then the trigger level
+    run.send("F2", "F3")  # SINGLE, then the trigger level
     run.send(*"0.3", "Enter")
     run.read_for(0.3)
     run.send("F7")
     run.read_for(1)
-    print(f"scope NORM, no trigger:  {run.cpu_share(5) * 100:.2f} % of a core")
+    print(f"scope SINGLE, no trigger: {run.cpu_share(5) * 100:.2f} % of a core")
+    run.send(" ")
+    run.read_for(0.6)
+    run.send("F2")  # NORM
+    run.read_for(0.3)
+    run.send("F7")
+    run.read_for(1)
+    print(f"scope NORM, no trigger:   {run.cpu_share(5) * 100:.2f} % of a core")
     run.send(" ")
     run.read_for(0.6)
     run.send("F10")
@@ -224,20 +236,19 @@ def cmd_lag(binary, seconds=60):
     run.send("F7")
     t0 = time.monotonic()
     c0 = run.cpu_s()
-    worst = 0.0
     lags = []
     while time.monotonic() - t0 < seconds:
         run.read_for(0.1)
         lag = run.lag_us()
         lags.append(lag)
-        worst = max(worst, abs(lag))
     share = (run.cpu_s() - c0) / (time.monotonic() - t0)
     run.send(" ")
     run.read_for(0.6)
     run.send("F10")
     run.end()
     print(f"after {seconds} s of scope: platform clock - wall clock = {lags[-1] / 1000:+.2f} ms; "
-          f"largest of {len(lags)} readings, ten a second: {worst / 1000:.2f} ms; cpu {share * 100:.2f} % of a core")
+          f"over {len(lags)} readings, ten a second: {min(lags) / 1000:+.2f} to {max(lags) / 1000:+.2f} ms; "
+          f"cpu {share * 100:.2f} % of a core")
 
 
 def cmd_session(binary):
