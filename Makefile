@@ -17,7 +17,7 @@ deps-test:
 # Only what running needs: the program and its modules, nothing of the tests.
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) --target velkor velkor_window_module velkor_recordings_module -j $(JOBS) -- --no-print-directory
+	@cmake --build $(BUILD) --target velkor velkor_window_module velkor_formats_module -j $(JOBS) -- --no-print-directory
 
 # Ctrl+C ends velkor with status 130: that is a normal way out, not an error.
 run: build

@@ -1,5 +1,5 @@
-// The modules beside the executable: the window (SDL2) and the readers of
-// recordings (libzip, libsndfile). The program itself links none of those
+// The modules beside the executable: the window (SDL2) and the file formats
+// that need libzip or libsndfile. The program itself links none of those
 // libraries, finds each module next to itself wherever it is, and a module
 // missing or broken there ends the run that needs it with one line naming it
 // and status 2.
@@ -51,9 +51,9 @@ TEST(Modules, OnlyTheModulesLinkTheirLibraries) {
         EXPECT_EQ(program.out.find(lib), std::string::npos) << lib << " in\n" << program.out;
     Shell window = sh(std::string("ldd ") + VELKOR_WINDOW_MODULE);
     EXPECT_NE(window.out.find("libSDL2"), std::string::npos) << window.out;
-    Shell recordings = sh(std::string("ldd ") + VELKOR_RECORDINGS_MODULE);
-    EXPECT_NE(recordings.out.find("libzip"), std::string::npos) << recordings.out;
-    EXPECT_NE(recordings.out.find("libsndfile"), std::string::npos) << recordings.out;
+    Shell formats = sh(std::string("ldd ") + VELKOR_FORMATS_MODULE);
+    EXPECT_NE(formats.out.find("libzip"), std::string::npos) << formats.out;
+    EXPECT_NE(formats.out.find("libsndfile"), std::string::npos) << formats.out;
 }
 
 // A shared library this process has loaded, that is no module of ours.
@@ -71,7 +71,7 @@ enum class Module { Missing, NotALibrary, Truncated, NoEntryPoint, Real };
 
 struct ModuleCase {
     std::string name;
-    bool window;  // else the recordings module
+    bool window;  // else the formats module
     Module module;
 };
 
@@ -87,9 +87,9 @@ protected:
         if (!mkdtemp(tmpl)) return "";
         dir = tmpl;
         fs::copy_file(VELKOR_BINARY, dir + "/velkor");
-        std::string real = c.window ? VELKOR_WINDOW_MODULE : VELKOR_RECORDINGS_MODULE;
+        std::string real = c.window ? VELKOR_WINDOW_MODULE : VELKOR_FORMATS_MODULE;
         module = dir + "/" + fs::path(real).filename().string();
-        what = c.window ? "window module " : "recordings module ";
+        what = c.window ? "window module " : "formats module ";
         switch (c.module) {
         case Module::Missing: break;
         case Module::NotALibrary: std::ofstream(module) << "not a library\n"; break;
@@ -139,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModuleBeside,
                                          ModuleCase{"WindowTruncated", true, Module::Truncated},
                                          ModuleCase{"WindowWithoutEntryPoint", true, Module::NoEntryPoint},
                                          ModuleCase{"WindowLoadsButNoDisplay", true, Module::Real},
-                                         ModuleCase{"RecordingsMissing", false, Module::Missing},
-                                         ModuleCase{"RecordingsNotALibrary", false, Module::NotALibrary},
-                                         ModuleCase{"RecordingsTruncated", false, Module::Truncated},
-                                         ModuleCase{"RecordingsWithoutEntryPoint", false, Module::NoEntryPoint},
-                                         ModuleCase{"RecordingsReadTheFileButNoTerminal", false, Module::Real}),
+                                         ModuleCase{"FormatsMissing", false, Module::Missing},
+                                         ModuleCase{"FormatsNotALibrary", false, Module::NotALibrary},
+                                         ModuleCase{"FormatsTruncated", false, Module::Truncated},
+                                         ModuleCase{"FormatsWithoutEntryPoint", false, Module::NoEntryPoint},
+                                         ModuleCase{"FormatsReadTheFileButNoTerminal", false, Module::Real}),
                          [](const testing::TestParamInfo<ModuleCase>& i) { return i.param.name; });
 
 }  // namespace
