@@ -83,17 +83,19 @@ struct WrongCase {
     const char* name;
     std::function<void(plat::SimUnit&)> exchange;  // run after one right transfer
     std::set<std::string> said;
+    std::set<plat::Rule> breaks;  // what the unit's referee holds against it
 };
 
 class WrongExchange : public testing::TestWithParam<WrongCase> {};
 
 // A right transfer first, then the wrong exchange: the decoder warns of that
-// one, and of nothing else.
+// one, and of nothing else; the unit's referee agrees.
 TEST_P(WrongExchange, GivesItsWarning) {
     WorkDir dir;
     Harness h;
     plat::SimUnit unit;
     h.plug(&unit);
+    for (plat::Rule r : GetParam().breaks) unit.referee().allow(r);
     std::string error;
     auto trace = plat::open_wire_trace(dir.file("trace.vcd"), error);
     ASSERT_TRUE(trace) << error;
@@ -109,6 +111,10 @@ TEST_P(WrongExchange, GivesItsWarning) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[9], "configuration word 207 (0xcf): period 60 us");
     EXPECT_EQ(warnings(lines), GetParam().said);
+    std::set<plat::Rule> broken;
+    for (unsigned r = 0; r < plat::rules; ++r)
+        if (unit.referee().count(plat::Rule(r)) > 0) broken.insert(plat::Rule(r));
+    EXPECT_EQ(broken, GetParam().breaks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                       attention(50);
                       inportb(status_reg);
                   },
-                  {"pulse 0xD0 of 50.0 ms: shorter than 100 ms"}},
+                  {"pulse 0xD0 of 50.0 ms: shorter than 100 ms"},
+                  {plat::Rule::Pulse}},
         WrongCase{"ConversionPulseShorterThan100ms",
                   [](plat::SimUnit&) {
                       outportb(data_reg, 0xC0);
@@ -127,14 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
                       outportb(data_reg, 0xE0);
                   },
                   {"pulse 0xC0 of 99.0 ms: shorter than 100 ms",
-                   "single conversion ended after 0 of 2 nibbles"}},
+                   "single conversion ended after 0 of 2 nibbles"},
+                  {plat::Rule::Pulse}},
         WrongCase{"PulseOfNoExchange",
                   [](plat::SimUnit&) {
                       outportb(data_reg, 0x90);
                       delay(100);
                       outportb(data_reg, 0xF0);
                   },
-                  {"pulse 0x90 opens no exchange of this unit"}},
+                  {"pulse 0x90 opens no exchange of this unit"},
+                  {plat::Rule::Pattern}},
         WrongCase{"RequestBeforeTheRest",
                   [](plat::SimUnit&) {
                       attention(100);
@@ -151,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       poll(0x08);
                       for (int k = 2; k < 8; ++k) config_bit(1);
                   },
-                  {"request while the answer line is still low: no rest after the last release"}},
+                  {"request while the answer line is still low: no rest after the last release"},
+                  {plat::Rule::Rest}},
         WrongCase{"RequestNeverAnsweredWithinTheTrace",
                   [](plat::SimUnit& unit) {
                       unit.faults.stuck = plat::SimUnit::Stuck::High;
@@ -160,13 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
                       outportb(data_reg, 0x70);
                       poll(0x00);
                   },
-                  {"request never answered within the trace", "configuration transfer ended after 0 of 8 bits"}},
+                  {"request never answered within the trace", "configuration transfer ended after 0 of 8 bits"},
+                  {}},
         WrongCase{"RequestGivenUpByTheProgram",
                   [](plat::SimUnit& unit) {
                       unit.faults.stuck = plat::SimUnit::Stuck::High;
                       configvelkor(100);
                   },
-                  {"request never answered", "configuration transfer ended after 0 of 8 bits"}}),
+                  {"request never answered", "configuration transfer ended after 0 of 8 bits"},
+                  {plat::Rule::Answer}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The trace as a logic analyser on the cable would have it: pin 11 itself,

@@ -15,8 +15,10 @@ struct Miss {
     const char* name;
     std::function<void(plat::SimUnit::Faults&)> fault;
     std::function<int16_t()> op;
-    int16_t result;  // what op gives back on the miss
-    bool fault_flag; // unitfault set
+    int16_t result;   // what op gives back on the miss
+    bool fault_flag;  // unitfault set
+    // A unit that never answers makes the link release its request unanswered.
+    bool unanswered = false;
     // How long the miss takes at least: a wait's time bound, or for a capture's
     // first sample the arm pulse and 32,766 reads.
     uint64_t least_us = WAITBOUND_US;
@@ -34,12 +36,16 @@ class BoundedWait : public testing::TestWithParam<Miss> {};
 TEST_P(BoundedWait, EndsAndReleasesTheLines) {
     Rig r;
     GetParam().fault(r.unit.faults);
+    if (GetParam().unanswered) r.unit.referee().allow(plat::Rule::Answer);
     int16_t got = -9;
     ASSERT_EQ(r.h.call([&] { got = GetParam().op(); }), 0);
     EXPECT_EQ(got, GetParam().result);
     EXPECT_EQ(unitfault, GetParam().fault_flag ? 1 : 0);
     // The pulse, at most a few waits and the 32,766-read bound: nowhere near a hang.
     EXPECT_LT(r.now(), 5u * WAITBOUND_US);
+    if (GetParam().unanswered) {
+        EXPECT_EQ(r.unit.referee().count(plat::Rule::Answer), 1u) << "one request released unanswered, then the end";
+    }
     if (GetParam().fault_flag) {
         EXPECT_GE(r.now(), GetParam().least_us);
         EXPECT_TRUE(r.rec.last_write()->value & 0x80) << "request line left low";
@@ -49,19 +55,20 @@ TEST_P(BoundedWait, EndsAndReleasesTheLines) {
 INSTANTIATE_TEST_SUITE_P(
     Link, BoundedWait,
     testing::Values(
-        Miss{"config_answer", [](auto& f) { f.stuck = Stuck::High; }, [] { return configvelkor(167); }, 0, true},
+        Miss{"config_answer", [](auto& f) { f.stuck = Stuck::High; }, [] { return configvelkor(167); }, 0, true,
+             true},
         Miss{"config_rest", [](auto& f) { f.stuck = Stuck::Low; }, [] { return configvelkor(167); }, 0, true},
         Miss{"config_unplugged", [](auto& f) { f.unplugged = true; }, [] { return configvelkor(167); }, 0, true},
-        Miss{"conv_low_answer", [](auto& f) { f.stuck = Stuck::High; }, getad0, 0, true},
+        Miss{"conv_low_answer", [](auto& f) { f.stuck = Stuck::High; }, getad0, 0, true, true},
         Miss{"conv_low_rest", [](auto& f) { f.stuck = Stuck::Low; }, getad0, 0, true},
         Miss{"conv_high_answer",
              [](auto& f) {
                  f.stuck = Stuck::High;
                  f.stuck_from_cycle = 1;
              },
-             getad0, 0, true},
+             getad0, 0, true, true},
         Miss{"arm_ready", [](auto& f) { f.never_ready = true; }, capture, DATAIN_NOUNIT, true},
-        Miss{"capture_first_answer", [](auto& f) { f.stuck = Stuck::High; }, capture, DATAIN_NOUNIT, true,
+        Miss{"capture_first_answer", [](auto& f) { f.stuck = Stuck::High; }, capture, DATAIN_NOUNIT, true, true,
              pulse_and_reads_us},
         Miss{"capture_low_rest", [](auto& f) { f.stuck = Stuck::Low; }, capture, DATAIN_NOUNIT, true},
         Miss{"capture_high_answer",
@@ -69,14 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
                  f.stuck = Stuck::High;
                  f.stuck_from_cycle = 1;
              },
-             capture, DATAIN_NOUNIT, true},
+             capture, DATAIN_NOUNIT, true, true},
         Miss{"capture_high_rest",
              [](auto& f) {
                  f.stuck = Stuck::Low;
                  f.stuck_from_cycle = 1;
              },
              capture, DATAIN_NOUNIT, true},
-        Miss{"capture_unplugged", [](auto& f) { f.unplugged = true; }, capture, DATAIN_NOUNIT, true,
+        Miss{"capture_unplugged", [](auto& f) { f.unplugged = true; }, capture, DATAIN_NOUNIT, true, false,
              pulse_and_reads_us},
         Miss{"capture_silent_after_samples", [](auto& f) { f.no_answer_from_sample = 300; }, capture,
              DATAIN_UNDERRUN, false}),
@@ -122,6 +129,7 @@ TEST(BoundedWait, MenuReportsTheMissingUnitAndReturns) {
     for (bool key_after : {false, true}) {
         Rig r;
         r.unit.faults.stuck = Stuck::High;
+        r.unit.referee().allow(plat::Rule::Answer);
         r.h.keys.add(plat::key::F6);
         r.h.keys.add_text("60");
         r.h.keys.add(plat::key::Enter);

@@ -165,6 +165,8 @@ TEST_P(FirstWait, IsBoundedBy32766Reads) {
     Rig r;
     SlowFrom tap(r.unit, c.sample, c.answer_delay_us);
     r.h.pc.tap = &tap;
+    // A first sample never answered: the link takes its request back.
+    if (c.result == DATAIN_NOUNIT) r.unit.referee().allow(plat::Rule::Answer);
     int16_t got = -9;
     r.h.call([&] {
         armunit();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "link.h"
 #include "platform.h"
@@ -19,28 +22,44 @@ struct PulseCase {
     uint8_t pattern;
     uint16_t ms;
     State opens;
+    // What the referee holds against it: a pulse under 100 ms, or a pattern
+    // the protocol does not have.
+    std::optional<plat::Rule> breach;
 };
 
 class AttentionPulse : public testing::TestWithParam<PulseCase> {};
 
+// The unit is lenient where the referee is not: it opens on a pulse a little
+// short, and the referee records the breach.
 TEST_P(AttentionPulse, OpensAnExchangeOnlyWhenLongEnough) {
     Harness h;
     SimUnit unit;
     h.plug(&unit);
+    if (GetParam().breach) unit.referee().allow(*GetParam().breach);
     h.call([] {
         outportb(uint16_t(dataport), GetParam().pattern);
         delay(GetParam().ms);
         outportb(uint16_t(dataport), 0xF0);
     });
     EXPECT_EQ(unit.state(), GetParam().opens);
+    EXPECT_EQ(unit.referee().count(), GetParam().breach ? 1u : 0u);
+    if (GetParam().breach) {
+        EXPECT_EQ(unit.referee().count(*GetParam().breach), 1u);
+    }
 }
 
+constexpr auto short_pulse = plat::Rule::Pulse;
+
 INSTANTIATE_TEST_SUITE_P(Port, AttentionPulse,
-                         testing::Values(PulseCase{0xD0, 100, State::Command}, PulseCase{0xD0, 95, State::Command},
-                                         PulseCase{0xD0, 50, State::Idle}, PulseCase{0xD0, 1, State::Idle},
-                                         PulseCase{0xC0, 100, State::Conversion}, PulseCase{0xC0, 10, State::Idle},
-                                         PulseCase{0xDF, 100, State::Armed}, PulseCase{0xDF, 20, State::Idle},
-                                         PulseCase{0xC5, 100, State::Idle}),
+                         testing::Values(PulseCase{0xD0, 100, State::Command, {}},
+                                         PulseCase{0xD0, 95, State::Command, short_pulse},
+                                         PulseCase{0xD0, 50, State::Idle, short_pulse},
+                                         PulseCase{0xD0, 1, State::Idle, short_pulse},
+                                         PulseCase{0xC0, 100, State::Conversion, {}},
+                                         PulseCase{0xC0, 10, State::Idle, short_pulse},
+                                         PulseCase{0xDF, 100, State::Armed, {}},
+                                         PulseCase{0xDF, 20, State::Idle, short_pulse},
+                                         PulseCase{0xC5, 100, State::Idle, plat::Rule::Pattern}),
                          [](const auto& i) {
                              return "pattern_" + hex_digits(i.param.pattern) + "_for_" + std::to_string(i.param.ms) + "ms";
                          });
@@ -50,6 +69,9 @@ TEST(SimUnit, IgnoresAShortPulseBeforeTheConfigurationBits) {
     SimUnit unit;
     h.plug(&unit);
     makelookup();
+    // The short pulse, and every bit released unanswered after it.
+    unit.referee().allow(plat::Rule::Pulse);
+    unit.referee().allow(plat::Rule::Answer);
     h.call([] {
         outportb(uint16_t(dataport), 0xD0);
         delay(20);
@@ -60,6 +82,7 @@ TEST(SimUnit, IgnoresAShortPulseBeforeTheConfigurationBits) {
             outportb(uint16_t(dataport), 0x70);
             waitstatus(0x08, 0x00);
             outportb(uint16_t(dataport), 0xF0);
+            waitstatus(0x08, 0x08);
         }
     });
     EXPECT_EQ(unit.config_word(), -1);

@@ -338,8 +338,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   u.faults.stuck = plat::SimUnit::Stuck::Low;
                                   u.faults.stuck_from_cycle = 41;
                               }},
-                    // Not one sample of the pass answers: no unit, not an underrun.
-                    FaultCase{"FirstSampleNeverAnswers", 1, [](plat::SimUnit& u) { u.faults.no_answer_from_sample = 0; }},
+                    // Not one sample of the pass answers: no unit, not an underrun;
+                    // the link takes its request back unanswered.
+                    FaultCase{"FirstSampleNeverAnswers", 1,
+                              [](plat::SimUnit& u) {
+                                  u.faults.no_answer_from_sample = 0;
+                                  u.referee().allow(plat::Rule::Answer);
+                              }},
                     FaultCase{"UnpluggedFirstPass", 1, [](plat::SimUnit& u) { u.faults.unplugged = true; }},
                     FaultCase{"UnpluggedLaterPass", 3, [](plat::SimUnit& u) { u.faults.unplugged = true; }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -97,11 +97,13 @@ uint8_t SimUnit::status_pins(uint16_t, uint64_t now) {
     }
     uint8_t pins = pins_of(nib);
     if (!hs_low(now)) pins |= HS_N;
+    referee_->read(pins, now);
     return pins;
 }
 
 void SimUnit::data_pins(uint16_t, uint8_t value, uint64_t now) {
     if (faults.unplugged) return;
+    referee_->write(value, hs_low(now), now);
     uint8_t was = s_.lines;
     s_.lines = value;
     bool atn_fell = (was & D5_ATN_N) && !(value & D5_ATN_N);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/device.h"
+#include "port/sim/referee.h"
 #include "port/sim/source.h"
 #include "port/sim/waveform.h"
 
@@ -66,9 +67,21 @@ public:
     SimUnit();
     explicit SimUnit(const SignalSpec& signal, RangeSwitch range = RangeSwitch::V2_4);
     explicit SimUnit(std::shared_ptr<const SignalSource> source, RangeSwitch range = RangeSwitch::V2_4);
+    // One unit, one referee.
+    SimUnit(const SimUnit&) = delete;
+    SimUnit& operator=(const SimUnit&) = delete;
 
-    // Back to the power-on state (signal, range and faults are kept).
-    void power_on() { s_ = Inner{}; }
+    // Back to the power-on state (signal, range and faults are kept, and so
+    // is the referee's record).
+    void power_on() {
+        s_ = Inner{};
+        referee_->power_on();
+    }
+
+    // Judges every access the unit sees. Shared, so that its record outlives
+    // the unit for whoever holds it (a test harness).
+    Referee& referee() { return *referee_; }
+    std::shared_ptr<Referee> shared_referee() const { return referee_; }
 
     // The input and the range switch; both may change at any time.
     void set_signal(const SignalSpec& s) { source_ = std::make_shared<Generator>(s); }
@@ -151,6 +164,7 @@ private:
     RangeSwitch range_ = RangeSwitch::V2_4;
     std::vector<uint8_t> feed_;
     Inner s_;
+    std::shared_ptr<Referee> referee_ = std::make_shared<Referee>();
 };
 
 }  // namespace velkor::plat
