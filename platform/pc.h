@@ -26,6 +26,7 @@ struct StatusLine {
     std::string note;   // what the program is waiting for, if anything
     std::string alert;  // the last thing that went wrong outside the program (a file not written)
     std::string readout;  // what the screen on view measures (the trace's frequency, levels)
+    std::string protocol;  // the first breach of the protocol the simulated unit saw
 };
 
 // The voltmeter screen as the console sees it (services/dvmwatch.h): open

@@ -19,6 +19,7 @@
 #include "port/sim/simfactory.h"
 #include "port/wiretrace.h"
 #include "presenter.h"
+#include "services/breachreport.h"
 #include "services/dvmwatch.h"
 #include "services/linelog.h"
 #include "services/record.h"
@@ -82,7 +83,9 @@ int main(int argc, char** argv) {
     // Installed first: what goes wrong from here on is said on its status line.
     install(&pc);
     if (options->unit == "sim") {
-        wiring.device = make_sim_unit(options->signal, options->range, error);
+        auto unit = make_sim_unit(options->signal, options->range, error);
+        if (unit) report_breaches(pc, unit->referee());
+        wiring.device = std::move(unit);
     } else if (options->unit == "none") {
         wiring.device = std::make_unique<NoUnit>();
     } else {

@@ -8,7 +8,7 @@ namespace velkor::plat {
 std::string status_text(const Pc& pc, std::string_view sep) {
     std::string s = pc.port ? pc.port->name() : "no port";
     // The readout last: a narrow line cuts numbers, never what went wrong.
-    for (const std::string* part : {&pc.status.note, &pc.status.alert, &pc.status.readout}) {
+    for (const std::string* part : {&pc.status.protocol, &pc.status.note, &pc.status.alert, &pc.status.readout}) {
         if (part->empty()) continue;
         s += sep;
         s += *part;

@@ -1,6 +1,7 @@
-// What every presenter shows beside the PC's screen: the unit in use, what
-// the program waits for, what went wrong outside it; and whether anything
-// visible changed since the last present.
+// What every presenter shows beside the PC's screen: the unit in use, the
+// first breach of the protocol it saw, what the program waits for, what went
+// wrong outside it; and whether anything visible changed since the last
+// present.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,8 @@ namespace velkor::plat {
 
 struct Pc;
 
-// The unit's name, then the note, the alert and the readout where there are
-// any, joined by sep.
+// The unit's name, then the protocol breach, the note, the alert and the
+// readout where there are any, joined by sep.
 std::string status_text(const Pc& pc, std::string_view sep);
 
 // The text in at most width characters: whole if it fits, else cut after a

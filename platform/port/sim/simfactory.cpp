@@ -20,8 +20,8 @@ std::shared_ptr<const SignalSource> make_signal_source(const std::string& signal
     return std::make_shared<Replay>(std::move(*rec), spec->loop, spec->amp_v, spec->offset_v);
 }
 
-std::unique_ptr<PortDevice> make_sim_unit(const std::string& signal, const std::string& range,
-                                           std::string& error) {
+std::unique_ptr<SimUnit> make_sim_unit(const std::string& signal, const std::string& range,
+                                       std::string& error) {
     // The range first: a typo there is cheaper to hear about than a long read.
     auto r = parse_range(range, error);
     if (!r) return nullptr;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "port/device.h"
+#include "port/sim/simunit.h"
 #include "port/sim/source.h"
 
 namespace velkor::plat {
@@ -16,7 +16,7 @@ std::shared_ptr<const SignalSource> make_signal_source(const std::string& signal
 
 // Empty strings mean the defaults. Returns nothing and sets error to one line
 // naming the bad part of the text.
-std::unique_ptr<PortDevice> make_sim_unit(const std::string& signal, const std::string& range,
-                                           std::string& error);
+std::unique_ptr<SimUnit> make_sim_unit(const std::string& signal, const std::string& range,
+                                       std::string& error);
 
 }  // namespace velkor::plat

@@ -1,0 +1,15 @@
+#include "services/breachreport.h"
+
+#include "pc.h"
+#include "port/sim/referee.h"
+
+namespace velkor::plat {
+
+void report_breaches(Pc& pc, Referee& referee) {
+    referee.on_breach = [&pc](const Breach& b) {
+        // The first says what went wrong; the rest mostly follow from it.
+        if (pc.status.protocol.empty()) pc.status.protocol = "protocol: " + b.reason;
+    };
+}
+
+}  // namespace velkor::plat
