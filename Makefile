@@ -1,10 +1,13 @@
 # The front door: make run, make test, make bench.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = config_line number_entry key_decoder signal_option status_lines
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test build build-tests run test test-release test-asan bench clean install-decoder
+.PHONY: all deps deps-test deps-fuzz build build-tests run test test-release test-asan fuzz bench clean install-decoder
 
 all: build
 
@@ -13,6 +16,9 @@ deps:
 
 deps-test:
 	@bash scripts/deps.sh test
+
+deps-fuzz:
+	@bash scripts/deps.sh fuzz
 
 # Only what running needs: the program and its modules, nothing of the tests.
 build: deps
@@ -37,6 +43,20 @@ test-asan: deps-test
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Each fuzz target under libFuzzer for FUZZ_SECONDS, starting from its
+# checked-in corpus; what it finds new goes to $(FUZZ_BUILD)/corpus/, a crash
+# to $(FUZZ_BUILD)/crash-*, and the run stops there.
+fuzz: deps-fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_FUZZ=ON \
+	  -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz-targets -j $(JOBS) -- --no-print-directory
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=25 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/crash-$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	done
+
 bench: build-tests
 	@./$(BUILD)/velkor-bench $(BENCH_ARGS)
 
@@ -50,4 +70,4 @@ install-decoder:
 	@echo "velkor: decoder installed in $(DECODERS)/velkor"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages velkor needs, and only those that are missing:
 # `deps.sh run` what building and running the program takes, `deps.sh test`
-# that and what the tests and benchmarks take besides. Uses sudo when not
-# root. Says what it installs.
+# that and what the tests and benchmarks take besides, `deps.sh fuzz` that
+# and clang with libFuzzer for make fuzz. Uses sudo when not root. Says what
+# it installs.
 set -euo pipefail
 
 run_packages=(
@@ -15,11 +16,15 @@ test_packages=(
   libfuse3-dev fuse3
   sox sigrok-cli zip unzip gnuplot-nox pulseview
 )
+fuzz_packages=(
+  clang libclang-rt-14-dev
+)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: deps.sh run|test" >&2; exit 2 ;;
+  fuzz) packages=("${run_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: deps.sh run|test|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,6 +11,10 @@ void HeadlessPresenter::add_text(const char* s, uint64_t at_us) {
     }
 }
 
+void HeadlessPresenter::tick(Pc& pc) {
+    if (pc.clock.now() > limit_us_) throw TimeLimit{};
+}
+
 void HeadlessPresenter::pump(Pc& pc, bool wait) {
     if (pc.clock.now() > limit_us_) throw TimeLimit{};
     // Waiting means: bring at least one more key, moving time on to it.

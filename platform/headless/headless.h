@@ -12,7 +12,7 @@ namespace velkor::plat {
 
 struct ScriptEnd {};
 // The program ran past the time limit without waiting for a key (a loop that
-// should have ended did not).
+// should have ended did not, or a wait on the port that never ends).
 struct TimeLimit {};
 
 class HeadlessPresenter : public Presenter {
@@ -30,11 +30,14 @@ public:
     void set_graphics(bool can) { graphics_ = can; }
     // As a terminal of 25 rows or fewer: no status line below the text screen.
     void set_status_on_text(bool shows) { status_on_text_ = shows; }
-    // Virtual time after which a look at the keyboard ends the run.
+    // Virtual time after which a look at the keyboard, a delay or a long
+    // poll of the port ends the run.
     void set_time_limit(uint64_t us) { limit_us_ = us; }
 
     void present(const Pc&) override { ++presents_; }
     void pump(Pc& pc, bool wait) override;
+    // A busy wait that never ends meets the limit too.
+    void tick(Pc& pc) override;
     bool can_show_graphics() const override { return graphics_; }
     bool status_on_text() const override { return status_on_text_; }
 

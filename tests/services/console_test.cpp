@@ -178,5 +178,17 @@ TEST(Console, ALoopThatNeverWaitsEndsAtTheTimeLimit) {
     EXPECT_EQ(looks, 10);
 }
 
+TEST(Console, APortPollThatNeverEndsEndsAtTheTimeLimit) {
+    Harness h;
+    h.keys.set_time_limit(1000000);
+    EXPECT_EQ(h.call([] {
+        while (velkor::inportb(0x279) != 0x42) {
+        }
+    }),
+              -2);
+    EXPECT_GT(h.pc.clock.now(), 1000000u);
+    EXPECT_LT(h.pc.clock.now(), 1010000u) << "soon after the limit";
+}
+
 }  // namespace
 }  // namespace velkor::test
