@@ -142,7 +142,7 @@ void TerminalPresenter::draw_status(const Pc& pc, int row) {
 }
 
 void TerminalPresenter::keep_cut(const Pc& pc, const std::string& shown) {
-    for (const std::string* text : {&pc.status.note, &pc.status.alert}) {
+    for (const std::string* text : {&pc.status.protocol, &pc.status.note, &pc.status.alert}) {
         if (text->empty() || shown.find(*text) != std::string::npos) continue;
         // Losses and notices are printed at the end anyway.
         if (std::find(pc.losses.begin(), pc.losses.end(), *text) != pc.losses.end()) continue;
