@@ -2,6 +2,7 @@
 // row per column; the volts are the samples, the step of time_us their period.
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "port/sim/recordfile.h"
@@ -32,7 +33,8 @@ bool parse_row(std::string_view text, Row& r) {
     bool ok = field(text, r.column) && field(text, r.time_us) && field(text, r.code);
     size_t comma = text.find(',');
     if (!ok || comma != std::string_view::npos) return false;
-    return field(text, r.volts) && std::isfinite(r.volts);
+    // Volts a float cannot hold (or none at all: nan, inf) are no sample.
+    return field(text, r.volts) && std::fabs(r.volts) <= double(std::numeric_limits<float>::max());
 }
 
 }  // namespace

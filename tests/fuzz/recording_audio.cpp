@@ -1,0 +1,7 @@
+// The replay's reader of an audio file, through libsndfile, on any bytes.
+#include "fuzz/recording.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    velkor::fuzz::check_reader(velkor::plat::read_audio, data, size);
+    return 0;
+}
