@@ -1,6 +1,6 @@
-// --signal and --range on any text: a spec that parses has the fields the
-// option promises and the unit can sample it at any time; a text that does
-// not parse says why.
+// --signal (a generator or a recording) and --range on any text: a spec that
+// parses has the fields the option promises and the unit can sample it at
+// any time; a text that does not parse says why.
 #include <cmath>
 #include <string>
 
@@ -29,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (double scale : {12.0, 6.0, 2.4}) (void)adcode(v, scale);
             if (spec->freq_hz < 1e9 && spec->amp_v < 1e9 && std::fabs(spec->offset_v) < 1e9 && spec->noise_v < 1e9)
                 FUZZ_REQUIRE(std::isfinite(v));
+        }
+    }
+
+    error.clear();
+    if (is_replay(text)) {
+        auto replay = parse_replay(text, error);
+        FUZZ_REQUIRE(replay.has_value() == error.empty());
+        if (replay) {
+            FUZZ_REQUIRE(!replay->path.empty());
+            FUZZ_REQUIRE(replay->path.find(',') == std::string::npos);  // the path ends at the first comma
+            FUZZ_REQUIRE(std::isfinite(replay->amp_v) && std::isfinite(replay->offset_v));
         }
     }
 
