@@ -26,16 +26,22 @@ constexpr size_t block = 1 << 16;
 constexpr size_t record_max = 256;
 // A time stamp line: '#', up to 20 digits, '\n'.
 constexpr size_t stamp_max = 22;
+// What the trace may still write when it ends: a time stamp, and the breach
+// wire falling there.
+constexpr size_t closing_max = stamp_max + 3;
 
 // The signals, in the order the file declares them and sigrok lists them.
 // One-bit wires first: every data line, every status line the unit drives,
-// and the four lines by their roles; a new wire goes before Data. Then the
+// the four lines by their roles, and a pulse one microsecond long at each
+// breach of the protocol the simulated unit saw; a new wire goes before Data. Then the
 // two registers and the address as numbers: sigrok 0.5 stops reading a file
 // at the first multi-bit vector value but skips real ones, and GTKWave shows
 // them.
-enum Sig { D0, D1, D2, D3, D4, D5, D6, D7, S3, S4, S5, S6, S7, Req, Atn, Cfgbit, Hs, Data, Status, Port, Count };
-constexpr const char* names[Count] = {"d0", "d1", "d2", "d3", "d4",  "d5",     "d6",   "d7",     "s3",   "s4",
-                                      "s5", "s6", "s7", "req", "atn", "cfgbit", "hs", "data", "status", "port"};
+enum Sig {
+    D0, D1, D2, D3, D4, D5, D6, D7, S3, S4, S5, S6, S7, Req, Atn, Cfgbit, Hs, Breach, Data, Status, Port, Count
+};
+constexpr const char* names[Count] = {"d0", "d1", "d2",  "d3",  "d4",     "d5", "d6",     "d7",   "s3",     "s4",  "s5",
+                                      "s6", "s7", "req", "atn", "cfgbit", "hs", "breach", "data", "status", "port"};
 constexpr bool one_bit(int s) { return s < Data; }
 // One printable character each: a change is then "1X" or "r632 X".
 constexpr char id(int s) { return char('A' + s); }
@@ -44,12 +50,13 @@ static_assert(Count <= 26);
 // What the header says before the variables, and after them.
 constexpr char preamble[] =
     "$comment velkor wire trace: every access to the unit's port; d0-d7 the data lines, s3-s7 the "
-    "status lines, data, status and port the registers and the address $end\n"
+    "status lines, data, status and port the registers and the address, breach a breach of the "
+    "protocol $end\n"
     "$timescale 1 us $end\n"
     "$scope module port $end\n";
 constexpr char definitions_end[] = "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
 constexpr size_t header_max = sizeof preamble + sizeof definitions_end + Count * 32 + 8;
-static_assert(header_max + stamp_max <= least_trace_max);
+static_assert(header_max + closing_max <= least_trace_max);
 
 class VcdTrace : public WireTrace {
 public:
@@ -59,6 +66,7 @@ public:
         crash_.data = buf_;
         hold_for_crash(crash_);
         header();
+        known_[Breach] = true;  // none yet
         write_out();  // a file that cannot be written is known at once
     }
     ~VcdTrace() override { close(); }
@@ -68,6 +76,7 @@ public:
     void read(uint16_t port, uint8_t value, uint64_t now_us) override {
         if (stopped_) return;
         begin();
+        settle(now_us);
         change(Port, port, now_us);
         change(Status, value, now_us);
         for (int k = 3; k <= 7; ++k) change(Sig(S3 + k - 3), (value >> k) & 1, now_us);
@@ -77,6 +86,7 @@ public:
     void write(uint16_t port, uint8_t value, uint64_t now_us) override {
         if (stopped_) return;
         begin();
+        settle(now_us);
         change(Port, port, now_us);
         change(Data, value, now_us);
         for (int k = 0; k <= 7; ++k) change(Sig(D0 + k), (value >> k) & 1, now_us);
@@ -85,13 +95,22 @@ public:
         change(Cfgbit, (value >> 4) & 1, now_us);
         done(now_us);
     }
+    void breach(uint64_t now_us) override {
+        if (stopped_) return;
+        begin();
+        settle(now_us);
+        change(Breach, 1, now_us);
+        breach_at_ = now_us;
+        done(now_us);
+    }
     void flush() override { write_out(); }
     void close() override {
         if (fd_ < 0) return;
         // A closing time stamp, so that a viewer shows the last access too
         // (sigrok ends its samples at the last stamp). There is room for it.
         if (!stopped_ && time_ > 0) {
-            stamp(time_ + 1);
+            if (last_[Breach]) change(Breach, 0, time_ + 1);
+            else stamp(time_ + 1);
             crash_.size.store(len_);
         }
         write_out();
@@ -106,15 +125,27 @@ private:
     void begin() {
         access_at_ = len_;
         time_before_ = time_;
+        breach_before_ = last_[Breach];
+    }
+
+    // A breach pulse ends a microsecond after it began.
+    void settle(uint64_t t) {
+        if (last_[Breach] && t > breach_at_) change(Breach, 0, breach_at_ + 1);
     }
 
     // One access is in the buffer: from now on a crash writes it out. An
     // access that would leave no room for the closing time stamp is taken
     // back, and the trace ends at that stamp instead.
     void done(uint64_t t) {
-        if (written_ + len_ + stamp_max > max_) {
+        if (written_ + len_ + closing_max > max_) {
             len_ = access_at_;
+            time_ = time_before_;
             if (t != time_before_) stamp(t);
+            if (breach_before_) {
+                put('0');
+                put(id(Breach));
+                put('\n');
+            }
             stopped_ = true;
             crash_.size.store(len_);
             write_out();
@@ -177,7 +208,7 @@ private:
         append(definitions_end);
         for (int s = 0; s < Count; ++s) {
             if (!one_bit(s)) continue;  // a real has no unknown value: none until the first access
-            put('x');
+            put(s == Breach ? '0' : 'x');
             put(id(s));
             put('\n');
         }
@@ -220,6 +251,8 @@ private:
     uint64_t written_ = 0;  // bytes in the file
     size_t access_at_ = 0;  // where the access being recorded starts
     uint64_t time_before_ = 0;
+    unsigned breach_before_ = 0;  // the breach wire's level before the access
+    uint64_t breach_at_ = 0;      // when it last rose
     bool failed_ = false;
     bool stopped_ = false;
     uint64_t time_ = 0;

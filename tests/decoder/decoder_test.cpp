@@ -17,6 +17,7 @@
 #include "platform.h"
 #include "port/sim/simunit.h"
 #include "port/wiretrace.h"
+#include "services/breachreport.h"
 #include "support/harness.h"
 #include "support/workdir.h"
 
@@ -100,6 +101,7 @@ TEST_P(WrongExchange, GivesItsWarning) {
     auto trace = plat::open_wire_trace(dir.file("trace.vcd"), error);
     ASSERT_TRUE(trace) << error;
     h.pc.tap = trace.get();
+    plat::report_breaches(h.pc, unit.referee());  // the trace carries the breach wire too
     makelookup();
     EXPECT_EQ(h.call([&] {
         configvelkor(207);

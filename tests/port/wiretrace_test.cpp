@@ -12,8 +12,10 @@
 
 #include "keyboard/keywords.h"
 #include "link.h"
+#include "platform.h"
 #include "port/sim/simunit.h"
 #include "port/wiretrace.h"
+#include "services/breachreport.h"
 #include "support/harness.h"
 #include "support/names.h"
 #include "support/workdir.h"
@@ -344,6 +346,79 @@ INSTANTIATE_TEST_SUITE_P(
                     SpecCase{"t.vcd,max=-5", nullptr, 0}, SpecCase{"t.vcd,mx=5M", nullptr, 0},
                     SpecCase{"t.vcd,max=1M,max=2M", nullptr, 0}, SpecCase{"t.vcd,max=99999999999G", nullptr, 0}),
     [](const auto& i) { return case_name(i.param.text); });
+
+// Each breach the referee records rises on the breach wire at the access that
+// made it and falls a microsecond later; without one it stays low.
+TEST(WireTrace, BreachWirePulsesAtEachBreach) {
+    TempFile file;
+    Harness h;
+    plat::SimUnit unit;
+    h.plug(&unit);
+    plat::report_breaches(h.pc, unit.referee());
+    unit.referee().allow(plat::Rule::Rest);
+    std::string error;
+    auto trace = plat::open_wire_trace(file.path, error);
+    ASSERT_TRUE(trace) << error;
+    h.pc.tap = trace.get();
+    makelookup();
+    h.call([] {
+        getad0();
+        armunit();
+        // Three samples without the rest wait after each, then a right one.
+        for (int n = 0; n < 4; ++n) {
+            outportb(0x278, 0x7F);
+            waitstatus(0x08, 0x00);
+            outportb(0x278, 0xFF);
+            waitstatus(0x08, 0x08);
+            outportb(0x278, 0x77);
+            waitstatus(0x08, 0x00);
+            outportb(0x278, 0xFF);
+            if (n == 3) waitstatus(0x08, 0x08);
+        }
+        delay(10);
+        getconfig();
+    });
+    trace->close();
+
+    const auto& breaches = unit.referee().breaches();
+    ASSERT_EQ(breaches.size(), 3u);
+    Vcd v = readvcd(file.path);
+    EXPECT_EQ(v.types["breach"], "wire");
+    EXPECT_EQ(v.widths["breach"], 1);
+    auto pulses = v.of("breach");
+    ASSERT_EQ(pulses.size(), 1u + 2u * breaches.size());
+    EXPECT_EQ(pulses[0].value, 0) << "low from the start";
+    for (size_t k = 0; k < breaches.size(); ++k) {
+        EXPECT_EQ(pulses[1 + 2 * k].t, breaches[k].t_us);
+        EXPECT_EQ(pulses[1 + 2 * k].value, 1);
+        EXPECT_EQ(pulses[2 + 2 * k].t, breaches[k].t_us + 1);
+        EXPECT_EQ(pulses[2 + 2 * k].value, 0);
+        // The write at that time is the request made too soon.
+        long data = -1;
+        for (const auto& c : v.changes)
+            if (c.name == "data" && c.t <= breaches[k].t_us) data = c.value;
+        EXPECT_EQ(data, 0x7F) << "breach " << k;
+    }
+    expect_lines_agree_with_registers(v);
+}
+
+// A breach at the last access still falls, at the closing time stamp.
+TEST(WireTrace, BreachAtTheLastAccessFallsAtTheClosingStamp) {
+    TempFile file;
+    std::string error;
+    auto trace = plat::open_wire_trace(file.path, error);
+    ASSERT_TRUE(trace) << error;
+    trace->write(0x278, 0xD0, 5);
+    trace->breach(9);
+    trace->write(0x278, 0x13, 9);
+    trace->close();
+    Vcd v = readvcd(file.path);
+    auto pulses = v.of("breach");
+    ASSERT_EQ(pulses.size(), 3u);
+    EXPECT_EQ(pulses[1].t, 9u);
+    EXPECT_EQ(pulses[2].t, 10u);
+    EXPECT_EQ(pulses[2].value, 0);
+}
 
 TEST(WireTrace, CannotCreateGivesOneLine) {
     std::string error;
