@@ -188,6 +188,7 @@ TEST_F(RealLibrary, ConfigurationAndVoltmeterReachTheUnit) {
 
     const std::string log = dev.log();
     EXPECT_EQ(count(log, "unit: configuration word"), 1u) << "one word for one F6";
+    EXPECT_EQ(count(log, "unit: protocol breach"), 0u) << log;
     auto files = exclusive_files(log);
     ASSERT_EQ(files.size(), 1u) << log;
     auto calls = calls_of(log, files[0]);
@@ -229,6 +230,7 @@ TEST_F(RealLibrary, SingleFrameIsTheSimulatedUnitsFrame) {
     EXPECT_EQ(csv[1], csv[0]);
     EXPECT_FALSE(png[1].empty());
     EXPECT_TRUE(png[1] == png[0]) << "the pictures differ";
+    EXPECT_EQ(count(dev.log(), "unit: protocol breach"), 0u) << dev.log();
 }
 
 // F8 to LPT2, where there is no port: one line says why, the screens say the

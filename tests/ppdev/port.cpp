@@ -375,16 +375,23 @@ int Port::transfer(uint64_t fh, bool write, size_t count) {
 void Port::write_data(uint8_t v) {
     data_ = v;
     if (control_ & reverse_bit) return;
-    const uint64_t words = unit_.words();
+    const uint64_t words = unit_.words(), breaches = unit_.breaches();
     unit_.drive(v, now());
     if (unit_.words() != words) log_.note("unit: configuration word " + std::to_string(unit_.last_word()));
+    // The real library's accesses are held to the protocol as every in-process run is.
+    if (unit_.breaches() != breaches) log_.note("unit: protocol breach: " + unit_.last_breach());
 }
 
 // Driven by the port, the lines read back as the latch; turned round,
 // nothing drives them and they float high.
 uint8_t Port::read_data() const { return control_ & reverse_bit ? 0xFF : data_; }
 
-uint8_t Port::read_status() { return unit_.status_register(now()); }
+uint8_t Port::read_status() {
+    const uint64_t breaches = unit_.breaches();
+    uint8_t s = unit_.status_register(now());
+    if (unit_.breaches() != breaches) log_.note("unit: protocol breach: " + unit_.last_breach());
+    return s;
+}
 
 void Port::frob_control(uint8_t mask, uint8_t val) { control_ = uint8_t((control_ & ~mask) ^ val); }
 

@@ -21,6 +21,11 @@ public:
     }
     uint64_t words() const override { return unit_.words_received(); }
     int last_word() const override { return unit_.config_word(); }
+    uint64_t breaches() const override { return unit_.shared_referee()->count(); }
+    std::string last_breach() const override {
+        const auto& kept = unit_.shared_referee()->breaches();
+        return kept.empty() ? std::string() : kept.back().reason;
+    }
 
 private:
     plat::SimUnit unit_;

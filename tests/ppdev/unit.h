@@ -24,6 +24,9 @@ public:
     // Configuration words taken so far, and the last one (-1: none yet).
     virtual uint64_t words() const = 0;
     virtual int last_word() const = 0;
+    // Breaches of the protocol the unit's referee saw, and the last one's reason.
+    virtual uint64_t breaches() const = 0;
+    virtual std::string last_breach() const = 0;
 };
 
 }  // namespace velkor::ppdev
