@@ -12,7 +12,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux xvfb xdotool x11-apps imagemagick gtkwave sigrok-cli
+  tmux xvfb xdotool x11-apps imagemagick gtkwave
   libfuse3-dev fuse3
   sox sigrok-cli zip unzip gnuplot-nox pulseview
 )
