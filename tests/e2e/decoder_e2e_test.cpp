@@ -77,11 +77,7 @@ bool picture_drawn(const Tmux& t) {
 TEST(DecoderEndToEnd, ASessionDecodesAsTheScreensShowedIt) {
     Tmux t("--wire-trace trace.vcd --save . --signal sine,freq=1,amp=1");
     ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
-    t.keys("F6");
-    ASSERT_TRUE(t.wait_for("(60 - 267) :"));
-    t.type("60");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("period :  60 uS"));
+    ASSERT_TRUE(t.set_period(60)) << t.text();
 
     t.keys("F1");
     ASSERT_TRUE(t.wait_for("A/D reading"));

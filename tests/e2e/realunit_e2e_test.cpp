@@ -165,11 +165,7 @@ TEST_F(RealLibrary, ConfigurationAndVoltmeterReachTheUnit) {
     for (int hw = 0; hw < 2; ++hw) {
         Tmux t(hw ? "--unit hw" : "--unit sim " + signal, wide, tall, lpt1, "", hw ? dev.launcher() : "");
         ASSERT_TRUE(t.wait_for(title)) << t.text();
-        t.keys("F6");
-        ASSERT_TRUE(t.wait_for("enter acqusition period in uS (60 - 267) :")) << t.text();
-        t.type("60");
-        t.keys("Enter");
-        ASSERT_TRUE(t.wait_for("period :  60 uS")) << t.text();
+        ASSERT_TRUE(t.set_period(60)) << t.text();
         if (hw) {
             EXPECT_TRUE(dev.wait_log("unit: configuration word 207")) << dev.log();
             EXPECT_EQ(status_line(t), " velkor | hw " + port);

@@ -142,4 +142,14 @@ bool Tmux::stty_unchanged() const {
     return !before.empty() && before == after;
 }
 
+bool Tmux::set_period(int us) {
+    keys("F6");
+    if (!wait_for("enter acqusition period in uS (60 - 267) :")) return false;
+    type(std::to_string(us));
+    keys("Enter");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "period : %3d uS", us);
+    return wait_for(shown);
+}
+
 }  // namespace velkor::test

@@ -23,6 +23,8 @@ public:
 
     void keys(const std::string& tmux_keys);  // e.g. "F2", "Enter", "6 0"
     void type(const std::string& literal);
+    // F6, the period typed at its prompt, Enter: true once the menu shows it.
+    bool set_period(int us);
     // Pastes the bytes into the terminal in one go, as a terminal's paste does.
     void paste(const std::string& bytes);
     // The terminal's settings while velkor runs (stty -a of its terminal).

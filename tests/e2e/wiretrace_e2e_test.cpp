@@ -109,11 +109,7 @@ std::string config_bits(const std::string& vcd) {
 TEST(WireTraceEndToEnd, APeriodEntryEndedByF10ReadsBackInGtkwave) {
     Tmux t("--wire-trace trace.vcd");
     ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
-    t.keys("F6");
-    ASSERT_TRUE(t.wait_for("(60 - 267) :"));
-    t.type("60");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("period :  60 uS"));
+    ASSERT_TRUE(t.set_period(60)) << t.text();
     t.keys("F10");
     ASSERT_EQ(t.wait_exit(), 0);
     expect_gtkwave_reads(t.dir());
@@ -173,11 +169,7 @@ std::vector<std::pair<long long, char>> edges(const std::vector<Change>& all, co
 TEST(WireTraceEndToEnd, SigrokReadsEachLineAsTheRegistersSay) {
     Tmux t("--wire-trace trace.vcd --signal dc,offset=0.7");
     ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
-    t.keys("F6");
-    ASSERT_TRUE(t.wait_for("(60 - 267) :"));
-    t.type("60");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("period :  60 uS"));
+    ASSERT_TRUE(t.set_period(60)) << t.text();
     t.keys("F1");
     ASSERT_TRUE(t.wait_for("A/D reading"));
     t.keys("Escape");
@@ -214,11 +206,7 @@ class WireTraceCrash : public testing::TestWithParam<CrashCase> {};
 TEST_P(WireTraceCrash, TheFileHoldsEveryAccessUpToTheSignal) {
     Tmux t("--wire-trace trace.vcd");
     ASSERT_TRUE(t.wait_for("MORLESK VELKOR Rev 1.0"));
-    t.keys("F6");
-    ASSERT_TRUE(t.wait_for("(60 - 267) :"));
-    t.type("60");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("period :  60 uS"));
+    ASSERT_TRUE(t.set_period(60)) << t.text();
     t.keys("F3");
     ASSERT_TRUE(t.wait_for("Enter trigger level in volts :"));
     t.signal(GetParam().sig);
@@ -294,11 +282,7 @@ TEST_P(WireTraceLoss, SaidOnTheStatusLineAndOnStderrAndTheRunEndsWithOne) {
         ASSERT_TRUE(t.wait_for(line)) << t.text();
         t.keys("x");
     } else {
-        t.keys("F6");
-        ASSERT_TRUE(t.wait_for("(60 - 267) :"));
-        t.type("60");
-        t.keys("Enter");
-        ASSERT_TRUE(t.wait_for("period :  60 uS"));
+        ASSERT_TRUE(t.set_period(60)) << t.text();
         EXPECT_TRUE(t.wait_for(line)) << t.text();
     }
     ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
