@@ -2,7 +2,6 @@
 // the repository's decoders, on wire traces of the simulated unit driven
 // in-process through exchanges right and wrong.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "services/breachreport.h"
 #include "support/harness.h"
 #include "support/workdir.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
@@ -31,13 +31,9 @@ constexpr uint16_t data_reg = 0x278, status_reg = 0x279;
 std::vector<std::string> decode(const std::string& trace, const std::string& decoder = "velkor") {
     std::string cmd = "SIGROKDECODE_DIR=" VELKOR_SOURCE_DIR "/decoders sigrok-cli -I vcd -i " + trace + " -P " +
                       decoder + " -A velkor 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = p ? pclose(p) : -1;
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+    ShellRun r = run_shell(cmd);
+    const std::string& out = r.out;
+    EXPECT_EQ(r.status, 0) << out;
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
@@ -273,13 +269,9 @@ TEST(Decoder, InstalledForTheUserSigrokFindsIt) {
     std::string env = "env -u SIGROKDECODE_DIR -u XDG_DATA_HOME HOME=" + home.path() + " ";
     std::string out;
     auto run = [&](const std::string& cmd) {
-        out.clear();
-        FILE* p = popen((env + cmd + " 2>&1").c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        int st = p ? pclose(p) : -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        ShellRun r = run_shell(env + cmd + " 2>&1");
+        out = r.out;
+        return r.status;
     };
     ASSERT_EQ(run("make -s -C " VELKOR_SOURCE_DIR " install-decoder"), 0) << out;
     std::ifstream installed(home.file(".local/share/libsigrokdecode/decoders/velkor/pd.py"));

@@ -7,19 +7,13 @@
 #include <string>
 
 #include "e2e/tmux.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
 const char* const title = "MORLESK VELKOR Rev 1.0";
 const char* const nofile = "CAN NOT OPEN CONFIG FILE - USING DEFAULTS - PRESS ANY KEY";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(EndToEnd, FirstStartWritesTheConfigFileOnF8) {
     std::string written;

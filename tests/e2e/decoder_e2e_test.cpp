@@ -2,7 +2,6 @@
 // runs it (sigrok-cli, SIGROKDECODE_DIR at the repository's decoders): what it
 // lists agrees with what the screens showed and with the saved frame.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,19 +13,15 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
 std::string run(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = p ? pclose(p) : -1;
-    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    ShellRun r = run_shell(cmd);
+    status = r.status;
+    return r.out;
 }
 
 std::vector<std::string> decoded(const std::string& trace) {

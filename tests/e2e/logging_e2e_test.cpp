@@ -11,16 +11,12 @@
 #include "e2e/tmux.h"
 #include "support/referee.h"
 #include "support/smallfs.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
 const char* const menu = "F1  - DVM mode";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The voltmeter's live statistics under the screen, and a log that a
 // SIGKILL leaves in whole lines.

@@ -1,37 +1,25 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
+#include "support/shell.h"
+
 namespace velkor::test {
 namespace {
 
-struct Result {
-    int status;
-    std::string out;  // stdout and stderr together
-};
-
-Result velkor(const std::string& args) {
-    std::string cmd = std::string(VELKOR_BINARY) + " " + args + " < /dev/null 2>&1";
-    Result r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+// Standard output and standard error together.
+ShellRun velkor(const std::string& args) {
+    return run_shell(std::string(VELKOR_BINARY) + " " + args + " < /dev/null 2>&1");
 }
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 TEST(Options, HelpAndVersion) {
-    Result help = velkor("--help");
+    ShellRun help = velkor("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(first_line(help.out), "usage: velkor [options]");
-    Result version = velkor("--version");
+    ShellRun version = velkor("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "velkor " VELKOR_VERSION "\n");
 }
@@ -45,7 +33,7 @@ struct BadCase {
 class BadOptions : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadOptions, OneLineNamingItThenUsageAndStatusTwo) {
-    Result r = velkor(GetParam().args);
+    ShellRun r = velkor(GetParam().args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(first_line(r.out), GetParam().line);
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 24), "usage: velkor [options]\n") << r.out;
@@ -78,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(Options, NotATerminalIsOneLineAndStatusTwo) {
-    Result r = velkor("--unit none");
+    ShellRun r = velkor("--unit none");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "velkor: standard input and output must be a terminal (see --help)\n");
 }

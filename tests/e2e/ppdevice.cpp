@@ -1,4 +1,5 @@
 #include "e2e/ppdevice.h"
+#include "support/shell.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,13 +19,6 @@ namespace velkor::test {
 namespace {
 
 const std::string script = std::string(VELKOR_SOURCE_DIR) + "/tests/ppdev/in-namespace.sh";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string quote(const std::string& s) {
     std::string q = "'";
@@ -116,18 +110,9 @@ std::string PpDevice::launcher(bool no_node) {
 }
 
 std::string PpDevice::run(const std::string& command, int& status, bool no_node) {
-    std::string out;
-    FILE* p = popen(("timeout 20 " + launcher(no_node) + " " + command).c_str(), "r");
-    if (!p) {
-        status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int r = pclose(p);
-    status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-    return out;
+    ShellRun r = run_shell("timeout 20 " + launcher(no_node) + " " + command);
+    status = r.status;
+    return r.out;
 }
 
 std::string PpDevice::log() const { return slurp(dir_ + "/calls"); }

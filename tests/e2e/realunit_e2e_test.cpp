@@ -13,6 +13,7 @@
 
 #include "e2e/ppdevice.h"
 #include "e2e/tmux.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
@@ -23,13 +24,6 @@ const char* const lpt1 = "378\n";
 // The port as libieee1284 names it, from the made-up /proc/sys/dev/parport.
 const std::string port = "0x378 /dev/parport0";
 constexpr int wide = 160, tall = 26;  // room for the status line's longest reasons
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string status_line(const Tmux& t) {
     auto s = t.screen();

@@ -8,18 +8,12 @@
 #include "e2e/picture.h"
 #include "e2e/tmux.h"
 #include "support/smallfs.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
 const char* const title = "MORLESK VELKOR Rev 1.0";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Terminal {
     const char* name;

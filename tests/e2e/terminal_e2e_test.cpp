@@ -8,18 +8,12 @@
 #include <string>
 
 #include "e2e/tmux.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
 const char* const title = "MORLESK VELKOR Rev 1.0";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct TermCase {
     const char* name;

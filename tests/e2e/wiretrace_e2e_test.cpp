@@ -18,6 +18,7 @@
 
 #include "e2e/tmux.h"
 #include "support/names.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
@@ -62,22 +63,10 @@ std::vector<Change> changes(const std::string& vcd) {
     return out;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 int shell(const std::string& cmd, std::string* out = nullptr) {
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        if (out) out->append(buf, n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    ShellRun r = run_shell(cmd);
+    if (out) *out += r.out;
+    return r.status;
 }
 
 // GTKWave's reader takes the file and gives back the same changes.

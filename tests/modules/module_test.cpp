@@ -14,35 +14,17 @@
 #include <sstream>
 #include <string>
 
+#include "support/shell.h"
+
 namespace velkor::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Shell {
-    int status = -1;
-    std::string out;
-};
+using Shell = ShellRun;
 
 // Runs a command line under sh, stdin from /dev/null; stdout only.
-Shell sh(const std::string& cmd) {
-    Shell r;
-    std::FILE* p = popen(("(" + cmd + ") </dev/null").c_str(), "r");
-    if (!p) return r;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, p)) > 0) r.out.append(chunk, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+Shell sh(const std::string& cmd) { return run_shell("(" + cmd + ") </dev/null"); }
 
 TEST(Modules, OnlyTheModulesLinkTheirLibraries) {
     Shell program = sh(std::string("ldd ") + VELKOR_BINARY);

@@ -14,32 +14,16 @@
 #include "port/sim/simfactory.h"
 #include "screens/scope_rig.h"
 #include "support/pngread.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 
-struct Shell {
-    int status = -1;
-    std::string out;  // stdout and stderr together
-};
+using Shell = ShellRun;
 
-// Runs a command line under sh, stdin from /dev/null.
-inline Shell sh(const std::string& cmd) {
-    Shell r;
-    std::FILE* p = popen(("(" + cmd + ") </dev/null 2>&1").c_str(), "r");
-    if (!p) return r;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, p)) > 0) r.out.append(chunk, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+// Runs a command line under sh, stdin from /dev/null; stdout and stderr together.
+inline Shell sh(const std::string& cmd) { return run_shell("(" + cmd + ") </dev/null 2>&1"); }
 
-inline std::string shq(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+inline std::string shq(const std::string& s) { return shell_quote(s); }
 
 struct FrameRow {
     int col;

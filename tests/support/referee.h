@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace velkor::test {
 
 struct ToolRun {
@@ -25,15 +27,8 @@ struct ToolRun {
 // cmd through the shell; standard error goes with the output, so a failure
 // shows the tool's own words.
 inline ToolRun run_tool(const std::string& cmd) {
-    ToolRun r;
-    std::FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    ShellRun s = run_shell(cmd + " 2>&1");
+    return ToolRun{s.status, std::move(s.out)};
 }
 
 // gnuplot's stats of one column of a CSV file with a header line.

@@ -1,4 +1,5 @@
 #include "process.h"
+#include "support/shell.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -106,16 +107,9 @@ Ran run_command(const std::vector<std::string>& argv, const std::vector<std::str
         Child c({argv, env, "", path, "", -1});
         r.status = c.wait_for(std::chrono::seconds(10)).value_or(-1);
     }
-    r.out = read_file(path);
+    r.out = slurp(path);
     unlink(path);
     return r;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void pause_briefly() {

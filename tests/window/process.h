@@ -52,8 +52,6 @@ struct Ran {
 };
 Ran run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
-std::string read_file(const std::string& path);
-
 // Polls cond until it holds or the time is up; the processes it watches run
 // in real time.
 template <typename Cond>

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "workdir.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
@@ -89,7 +90,7 @@ WindowRun::~WindowRun() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string WindowRun::stderr_text() const { return read_file(dir_ + "/stderr"); }
+std::string WindowRun::stderr_text() const { return slurp(dir_ + "/stderr"); }
 
 bool WindowRun::xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "/usr/bin/xdotool");
@@ -135,7 +136,7 @@ std::optional<Shot> WindowRun::shot(const std::string& png_copy) {
     if (!png_copy.empty()) run_command({"/usr/bin/convert", xwd, png_copy}, x_.env());
     Shot s;
     if (std::sscanf(size.out.c_str(), "%d %d", &s.width, &s.height) != 2) return {};
-    std::string bytes = read_file(raw);
+    std::string bytes = slurp(raw);
     if (bytes.size() != size_t(s.width * s.height)) return {};
     s.grey.assign(bytes.begin(), bytes.end());
     return s;

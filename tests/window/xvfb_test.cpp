@@ -17,6 +17,7 @@
 #include "support/workdir.h"
 #include "workdir.h"
 #include "xserver.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheRunAsF10Does) {
         ASSERT_TRUE(shows(run, [&](const Shot& s) { return text_mismatches(s, h.pc.text); }, wrong)) << wrong;
         ASSERT_TRUE(closing ? run.close() : run.key("F10"));
         ASSERT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
-        traces[closing] = without_times(read_file(run.dir() + "/wire.vcd"));
+        traces[closing] = without_times(slurp(run.dir() + "/wire.vcd"));
     }
     EXPECT_NE(traces[0].find("$enddefinitions"), std::string::npos);
     EXPECT_GT(traces[0].size(), 1000u);  // the configuration word went out
@@ -200,7 +201,7 @@ TEST_P(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithTwo) {
              environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, GetParam()),
              dir, "", dir + "/stderr", -1});
     EXPECT_EQ(c.wait_for(10s), std::optional<int>(2));
-    std::string err = read_file(dir + "/stderr");
+    std::string err = slurp(dir + "/stderr");
     EXPECT_NE(err.find("display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
