@@ -1,4 +1,5 @@
 #include "port/crashflush.h"
+#include "writeall.h"
 
 #include <unistd.h>
 
@@ -32,13 +33,8 @@ void write_held_buffers() {
     for (auto& slot : held) {
         CrashBuffer* b = slot.load();
         if (!b) continue;
-        size_t n = b->size.exchange(0);
-        size_t done = 0;
-        while (done < n) {
-            ssize_t w = ::write(b->fd, b->data + done, n - done);
-            if (w <= 0) break;  // nothing left to do about it now
-            done += size_t(w);
-        }
+        // A failure now: nothing left to do about it.
+        (void)write_all(b->fd, b->data, b->size.exchange(0));
     }
 }
 

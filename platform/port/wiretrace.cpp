@@ -7,6 +7,7 @@
 #include "port/wiretrace.h"
 
 #include "port/crashflush.h"
+#include "writeall.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -164,18 +165,7 @@ private:
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, &old);
         size_t sent = 0;
-        int err = 0;
-        while (sent < len_) {
-            ssize_t n = ::write(fd_, buf_ + sent, len_ - sent);
-            if (n > 0) {
-                sent += size_t(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                err = n < 0 ? errno : ENOSPC;  // a write that takes nothing: no room
-                break;
-            }
-        }
+        int err = write_all(fd_, buf_, len_, &sent);
         written_ += sent;
         len_ = 0;
         crash_.size.store(0);

@@ -1,4 +1,5 @@
 #include "services/newfile.h"
+#include "writeall.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,14 +27,9 @@ bool NewFile::create(const std::string& path) {
 }
 
 bool NewFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            errno_ = errno;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
+    if (int err = write_all(fd_, bytes.data(), bytes.size())) {
+        errno_ = err;
+        return false;
     }
     return true;
 }
