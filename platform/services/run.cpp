@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc.h"
+#include "platform.h"
 #include "presenter.h"
 
 namespace velkor::plat {
@@ -62,10 +63,8 @@ void tell_closing_losses() {
         p.text.write("\n");
     }
     p.text.write("press any key\n");
-    present();
     // A whole key word: a function key leaves nothing behind for the menu.
-    while (!p.keys.has_word()) p.presenter->pump(p, true);
-    p.keys.take_word();
+    bioskey(0);
 }
 
 int final_status(int status) {
