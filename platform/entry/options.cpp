@@ -110,10 +110,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
             return std::nullopt;
         }
     }
-    if (!o.range.empty() && o.range != "12" && o.range != "6" && o.range != "2.4") {
-        error = "bad value for --range: " + o.range + " (12, 6 or 2.4)";
-        return std::nullopt;
-    }
+    if (!parse_range(o.range, error)) return std::nullopt;
     // A recording's keys here; its file only when the simulated unit reads it.
     if (is_replay(o.signal) ? !parse_replay(o.signal, error) : !parse_signal(o.signal, error)) return std::nullopt;
     if (!o.wire_trace.empty() && !parse_wire_trace(o.wire_trace, o.wire_trace, o.wire_trace_max, error))
