@@ -6,7 +6,7 @@
 #include <string>
 
 #include "port/sim/recordfile.h"
-#include "services/srzip.h"
+#include "formats/srzipwrite.h"
 
 namespace velkor::plat {
 

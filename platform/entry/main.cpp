@@ -19,12 +19,12 @@
 #include "port/sim/simfactory.h"
 #include "port/wiretrace.h"
 #include "presenter.h"
-#include "services/breachreport.h"
-#include "services/dvmwatch.h"
-#include "services/linelog.h"
-#include "services/record.h"
-#include "services/run.h"
-#include "services/saveframe.h"
+#include "services/run/breachreport.h"
+#include "services/outputs/dvmwatch.h"
+#include "services/outputs/linelog.h"
+#include "services/outputs/record.h"
+#include "services/run/run.h"
+#include "services/outputs/saveframe.h"
 #include "term/terminal.h"
 
 namespace {

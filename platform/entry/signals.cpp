@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "port/crashflush.h"
-#include "services/run.h"
+#include "services/run/run.h"
 
 namespace velkor::plat {
 

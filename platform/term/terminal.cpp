@@ -20,8 +20,8 @@
 
 #include "pc.h"
 #include "presenter.h"
-#include "services/run.h"
-#include "services/statusline.h"
+#include "services/run/run.h"
+#include "services/run/statusline.h"
 #include "term/keydecode.h"
 #include "term/picture.h"
 #include "term/termcaps.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pc.h"
-#include "services/run.h"
+#include "services/run/run.h"
 #include "window/keymap.h"
 #include "window/paint.h"
 #include "window/window.h"

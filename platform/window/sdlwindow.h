@@ -9,7 +9,7 @@
 #include <string>
 
 #include "presenter.h"
-#include "services/statusline.h"
+#include "services/run/statusline.h"
 #include "window/frame.h"
 
 namespace velkor::plat {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/target.h"
-#include "services/lineinput.h"
+#include "services/pc/lineinput.h"
 
 using velkor::plat::parse_float;
 using velkor::plat::parse_int16;

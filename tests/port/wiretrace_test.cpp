@@ -15,7 +15,7 @@
 #include "platform.h"
 #include "port/sim/simunit.h"
 #include "port/wiretrace.h"
-#include "services/breachreport.h"
+#include "services/run/breachreport.h"
 #include "support/harness.h"
 #include "support/names.h"
 #include "support/workdir.h"

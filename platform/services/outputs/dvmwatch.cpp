@@ -1,0 +1,80 @@
+#include "services/outputs/dvmwatch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pc.h"
+#include "services/outputs/isotime.h"
+#include "services/outputs/linelog.h"
+#include "services/run/run.h"
+
+namespace velkor::plat {
+
+const char* const dvm_log_header = "time,elapsed_s,range_v,code,volts\n";
+
+namespace {
+
+void log_reading(Pc& pc, double range, int code, double volts) {
+    LineLog* log = pc.dvm_log;
+    if (!log || !log->is_open()) return;
+    char line[128];
+    std::snprintf(line, sizeof line, "%s,%.3f,%.2f,%d,%.3f\n", iso_time_now().c_str(),
+                  double(pc.clock.now() - pc.dvm.opened_us) / 1e6, range, code, volts);
+    std::string error;
+    if (log->append(line, error)) return;
+    log->close();  // the first failure ends the log: one note, not one a reading
+    report_lost_on_closing("dvm log: " + error);
+}
+
+void sync_log(Pc& pc) {
+    LineLog* log = pc.dvm_log;
+    std::string error;
+    if (log && log->is_open() && !log->sync(error)) {
+        log->close();
+        report_lost("dvm log: " + error);
+    }
+}
+
+}  // namespace
+
+void dvm_reading(Pc& pc, double range, int code, double volts) {
+    Voltmeter& v = pc.dvm;
+    if (!v.open) {
+        v = Voltmeter{true, v.cleared_us, v.cleared_us};
+        v.min = v.max = volts;
+    }
+    ++v.n;
+    v.min = std::min(v.min, volts);
+    v.max = std::max(v.max, volts);
+    v.sum += volts;
+    pc.status.readout = dvm_stats_text(pc);
+    log_reading(pc, range, code, volts);
+}
+
+void dvm_cleared(Pc& pc) {
+    Voltmeter& v = pc.dvm;
+    if (v.open) {
+        v.open = false;
+        pc.status.readout.clear();
+        sync_log(pc);
+        // Where no status line showed a lost log, say it before the menu.
+        if (!pc.closing_losses.empty()) {
+            pc.text.clear();
+            tell_closing_losses();
+        }
+    }
+    v.cleared_us = pc.clock.now();
+}
+
+void dvm_sync(Pc& pc) { sync_log(pc); }
+
+std::string dvm_stats_text(const Pc& pc) {
+    const Voltmeter& v = pc.dvm;
+    char s[128];
+    std::snprintf(s, sizeof s, "n %ld  min %.3f V  max %.3f V  mean %.3f V", v.n, v.min, v.max,
+                  v.n ? v.sum / double(v.n) : 0.0);
+    return s;
+}
+
+}  // namespace velkor::plat

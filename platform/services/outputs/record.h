@@ -1,0 +1,39 @@
+// --record DIR: every pass of the oscilloscope kept as a saved frame
+// (PNG, CSV, sigrok session, a row of measurements), numbered on, until
+// --record-max frames or until DIR's file system runs low.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "services/outputs/frame.h"
+
+namespace velkor::plat {
+
+struct Pc;
+
+class Recorder {
+public:
+    // Below this much free space the recording stops, before the disk is full.
+    static constexpr uint64_t min_free_bytes = 64ull << 20;
+
+    Recorder(std::string dir, long max_frames) : dir_(std::move(dir)), max_(max_frames) {}
+
+    // The frame a pass has just drawn (on pc's graphics screen).
+    void pass(Pc& pc, const FrameColumns& cols);
+
+    bool stopped() const { return stopped_; }
+    long recorded() const { return recorded_; }
+
+private:
+    void stop(Pc& pc, const std::string& why, bool lost);
+
+    std::string dir_;
+    long max_;
+    long recorded_ = 0;
+    int next_ = 1;
+    bool stopped_ = false;
+};
+
+}  // namespace velkor::plat

@@ -1,0 +1,123 @@
+#include "services/outputs/saveframe.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics.h"
+#include "pc.h"
+#include "formats/csvwrite.h"
+#include "services/outputs/isotime.h"
+#include "services/outputs/linelog.h"
+#include "services/outputs/measure.h"
+#include "services/outputs/newfile.h"
+#include "formats/png.h"
+#include "services/run/run.h"
+#include "formats/srzipwrite.h"
+
+namespace velkor::plat {
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+struct Part {
+    const char* ext;
+    std::string bytes;
+};
+
+}  // namespace
+
+bool check_save_dir(const std::string& dir, std::string& error, const std::string& option) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) {
+        error = option + " " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = option + " " + dir + ": not a directory";
+        return false;
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = option + " " + dir + ": cannot write there: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string frame_base(const std::string& dir, int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/scope-%04d", number);
+    return dir + name;
+}
+
+int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from,
+               std::string& error) {
+    std::array<Part, 3> parts{Part{".png", {}}, Part{".csv", frame_csv(cols)}, Part{".sr", {}}};
+    if (!encode_png(fb, parts[0].bytes, error) || !encode_srzip(cols, parts[2].bytes, error)) {
+        error = frame_base(dir, from) + ": " + error;
+        return 0;
+    }
+    for (int n = from;; ++n) {
+        std::string base = frame_base(dir, n);
+        bool taken = false;
+        for (const Part& p : parts) taken = taken || exists(base + p.ext);
+        if (taken) continue;
+        // Files not kept are removed as these go out of scope.
+        std::array<NewFile, parts.size()> files;
+        for (size_t i = 0; i < parts.size() && !taken; ++i) {
+            if (files[i].create(base + parts[i].ext)) continue;
+            if (files[i].error() != EEXIST) {
+                error = files[i].why();
+                return 0;
+            }
+            taken = true;  // someone took the number meanwhile
+        }
+        if (taken) continue;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (!files[i].write(parts[i].bytes) || !files[i].close()) {
+                error = files[i].why();
+                return 0;
+            }
+        }
+        for (NewFile& f : files) f.keep();
+        return n;
+    }
+}
+
+Kept keep_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from) {
+    Kept k;
+    std::string error;
+    k.number = save_frame(dir, fb, cols, from, error);
+    if (!k.number) {
+        k.lost = "could not save the frame: " + error;
+        return k;
+    }
+    LineLog log;
+    std::string row = measure_row(k.number, iso_time_now(), cols, measure(cols));
+    if (!log.open(dir + "/measurements.csv", measure_header, error) || !log.append(row, error))
+        k.lost = "could not add the frame's measurements: " + error;
+    return k;
+}
+
+}  // namespace velkor::plat
+
+namespace velkor {
+
+int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale) {
+    plat::Pc& p = plat::pc();
+    if (p.save_dir.empty()) return 0;
+    plat::FrameColumns cols{codes, trigcol, period_us, fullscale};
+    plat::Kept k = plat::keep_frame(p.save_dir, p.fb, cols, 1);
+    if (k.lost.empty()) return 0;
+    plat::report_lost_on_closing(k.lost);
+    return -1;
+}
+
+}  // namespace velkor

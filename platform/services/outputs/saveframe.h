@@ -1,0 +1,32 @@
+// Saving what the oscilloscope screen showed: the frame as PNG, its samples
+// as CSV and as a sigrok session, each file whole or not at all.
+#pragma once
+
+#include <string>
+
+#include "graphics/framebuffer.h"
+#include "services/outputs/frame.h"
+
+namespace velkor::plat {
+
+// --save DIR (or --record DIR) at start: the directory must exist and be writable.
+bool check_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
+
+// DIR/scope-NNNN, without an extension.
+std::string frame_base(const std::string& dir, int number);
+
+// Writes DIR/scope-NNNN.png, .csv and .sr under the first number from `from` on
+// that none of them has, never replacing a file. Returns that number, or 0
+// with error set ("file: reason"); a failed frame leaves none of its files.
+int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from,
+               std::string& error);
+
+// A frame saved as save_frame does, with a row of its measurements added to
+// DIR/measurements.csv (its header first when the file is new).
+struct Kept {
+    int number = 0;     // the frame's number; 0: the frame was not saved
+    std::string lost;   // what could not be written, as one line; empty: nothing
+};
+Kept keep_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from);
+
+}  // namespace velkor::plat

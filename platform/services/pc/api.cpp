@@ -1,0 +1,175 @@
+// The program-facing operations of platform.h, on the installed PC.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pc.h"
+#include "platform.h"
+#include "port/lpt.h"
+#include "port/tap.h"
+#include "presenter.h"
+#include "services/outputs/dvmwatch.h"
+#include "services/pc/lineinput.h"
+#include "services/run/run.h"
+
+namespace velkor {
+namespace {
+
+using plat::pc;
+
+// While the program polls the port, let the presenter breathe now and then.
+constexpr unsigned tick_every = 4096;
+unsigned accesses = 0;
+
+void port_tick() {
+    plat::poll_stop();
+    if (++accesses % tick_every == 0) pc().presenter->tick(pc());
+}
+
+template <typename T, typename Parse>
+int scan(T* value, Parse parse) {
+    plat::Pc& p = pc();
+    for (;;) {
+        std::string line = plat::read_line(p);
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;  // white space runs on
+        return parse(line, *value) ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+void dvmreading(float fullscale, int16_t code, float volts) {
+    plat::dvm_reading(pc(), fullscale, code, volts);
+}
+
+void clrscr() {
+    plat::dvm_cleared(pc());
+    pc().text.clear();
+}
+
+int printf(const char* format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return n;
+    }
+    if (size_t(n) < sizeof small) {
+        pc().text.write(std::string_view(small, size_t(n)));
+    } else {
+        std::string big(size_t(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), format, again);
+        big.pop_back();
+        pc().text.write(big);
+    }
+    va_end(again);
+    return n;
+}
+
+int scanf(const char*, float* value) { return scan(value, plat::parse_float); }
+int scanf(const char*, int16_t* value) { return scan(value, plat::parse_int16); }
+
+int16_t getch() {
+    plat::Pc& p = pc();
+    plat::present();
+    if (p.keys.empty()) {
+        while (p.keys.empty()) p.presenter->pump(p, true);
+        p.clock.waited();
+    }
+    return p.keys.take_char();
+}
+
+int16_t kbhit() {
+    plat::Pc& p = pc();
+    plat::present();
+    p.presenter->pump(p, false);
+    return p.keys.empty() ? 0 : 1;
+}
+
+int16_t bioskey(int16_t cmd) {
+    plat::Pc& p = pc();
+    plat::present();
+    if (cmd == 0) {
+        if (!p.keys.has_word()) {
+            while (!p.keys.has_word()) p.presenter->pump(p, true);
+            p.clock.waited();
+        }
+        return int16_t(p.keys.take_word());
+    }
+    if (cmd == 1) {
+        p.presenter->pump(p, false);
+        return p.keys.has_word() ? 1 : 0;
+    }
+    return 0;  // shift state: none held
+}
+
+void delay(uint16_t ms) {
+    plat::Pc& p = pc();
+    p.clock.delay_ms(ms);
+    plat::poll_stop();
+    p.presenter->tick(p);
+}
+
+void exit(int16_t status) { plat::end_run(status); }
+
+uint8_t inportb(uint16_t port) {
+    plat::Pc& p = pc();
+    p.clock.charge(1);
+    uint64_t t = p.clock.now();
+    uint8_t v = p.port->read(port, t);
+    if (p.tap) p.tap->read(port, v, t);
+    port_tick();
+    return v;
+}
+
+void outportb(uint16_t port, uint8_t value) {
+    plat::Pc& p = pc();
+    p.clock.charge(1);
+    uint64_t t = p.clock.now();
+    p.port->write(port, value, t);
+    if (p.tap) p.tap->write(port, value, t);
+    port_tick();
+}
+
+void statusnote(const char* note) {
+    plat::Pc& p = pc();
+    p.status.note = note ? note : "";
+    plat::present();
+}
+
+uint32_t clockus() { return uint32_t(pc().clock.now()); }
+
+}  // namespace velkor
+
+namespace velkor::plat {
+namespace {
+Pc* installed = nullptr;
+}
+
+Pc& pc() {
+    if (!installed) {
+        std::fputs("velkor: no PC installed\n", stderr);
+        std::abort();
+    }
+    return *installed;
+}
+
+void install(Pc* p) { installed = p; }
+
+void present() {
+    Pc& p = pc();
+    if (p.presenter) p.presenter->present(p);
+}
+
+bool can_show_graphics() {
+    Pc& p = pc();
+    return p.presenter && p.presenter->can_show_graphics();
+}
+
+}  // namespace velkor::plat

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "screens/scope_rig.h"
+#include "services/outputs/record.h"
+#include "services/run/run.h"
+#include "support/pngread.h"
+#include "support/smallfs.h"
+
+namespace velkor::test {
+namespace {
+
+std::string frame(int n, const char* ext) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scope-%04d%s", n, ext);
+    return name;
+}
+
+// NORM on a square wave: every pass is kept, numbered on after the frames
+// already there, until --record-max; then a note, and the screen goes on.
+TEST(Record, EveryPassUntilTheMostAskedThenANote) {
+    TempDir d;
+    std::fclose(std::fopen(d.file("scope-0001.csv").c_str(), "w"));  // someone's: number 1 is taken
+    ScreenRig r;
+    plat::Recorder rec(d.path(), 3);
+    r.h.pc.recorder = &rec;
+    smode = 2;
+    plat::SignalSpec s;
+    s.kind = plat::Wave::Square;
+    s.freq_hz = 100;
+    r.unit.set_signal(s);
+    r.key_after_pass(6);
+    EXPECT_EQ(r.run_scope(), 0);
+    EXPECT_EQ(r.ex.count(Exchanges::arm), 6) << "the screen went on after the recording stopped";
+
+    for (int n = 2; n <= 4; ++n)
+        for (const char* ext : {".png", ".csv", ".sr"}) EXPECT_TRUE(d.has(frame(n, ext))) << frame(n, ext);
+    EXPECT_FALSE(d.has(frame(1, ".png")));
+    EXPECT_FALSE(d.has(frame(5, ".png")));
+    auto rows = read_lines(d.file("measurements.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t k = 1; k <= 3; ++k) EXPECT_EQ(rows[k].rfind(std::to_string(k + 1) + ",", 0), 0u) << rows[k];
+    EXPECT_EQ(r.h.pc.status.alert, "recording stopped: 3 frames, as --record-max asks");
+    EXPECT_TRUE(r.h.pc.losses.empty()) << "stopping at the most asked loses nothing";
+    EXPECT_EQ(plat::final_status(0), 0);
+}
+
+// A file system short of room stops the recording before it fills: a loss.
+TEST(Record, LowOnSpaceStopsWithANoteAndIsALoss) {
+    SmallFs fs(1024);
+    if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
+    ScreenRig r;
+    plat::Recorder rec(fs.path(), 1000);
+    r.h.pc.recorder = &rec;
+    r.key_after_pass(3);
+    EXPECT_EQ(r.run_scope(), 0);
+    const std::string line = "recording stopped: " + fs.path() + ": less than 64 MB free";
+    EXPECT_EQ(r.h.pc.losses, std::vector<std::string>{line});
+    EXPECT_EQ(r.h.pc.status.alert, line);
+    EXPECT_EQ(plat::final_status(0), 1);
+    EXPECT_FALSE(std::filesystem::exists(fs.file(frame(1, ".png"))));
+}
+
+}  // namespace
+}  // namespace velkor::test
