@@ -33,7 +33,7 @@ using namespace velkor::plat;
 
 [[noreturn]] void fail(const std::string& line, bool with_usage = false) {
     std::fprintf(stderr, "velkor: %s\n", line.c_str());
-    if (with_usage) std::fputs(usage, stderr);
+    if (with_usage) std::fputs(usage_text().c_str(), stderr);
     std::exit(2);
 }
 
@@ -70,7 +70,11 @@ int main(int argc, char** argv) {
     auto options = parse_options(argc, argv, error);
     if (!options) fail(error, true);
     if (options->help) {
-        std::fputs(usage, stdout);
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (options->help_options) {
+        std::fputs(option_list().c_str(), stdout);
         return 0;
     }
     if (options->version) {
@@ -82,50 +86,49 @@ int main(int argc, char** argv) {
     Pc& pc = wiring.pc;
     // Installed first: what goes wrong from here on is said on its status line.
     install(&pc);
-    if (options->unit == "sim") {
+    switch (options->unit) {
+    case UnitKind::Sim: {
         auto unit = make_sim_unit(options->signal, options->range, error);
         if (unit) report_breaches(pc, unit->referee());
         wiring.device = std::move(unit);
-    } else if (options->unit == "none") {
-        wiring.device = std::make_unique<NoUnit>();
-    } else {
-        wiring.device = make_hw_port(options->raw_io, error);
-        pc.clock = Clock(Clock::Mode::Real);
+        break;
+    }
+    case UnitKind::None: wiring.device = std::make_unique<NoUnit>(); break;
+    case UnitKind::Hw: wiring.device = make_hw_port(options->raw_io, error); break;
     }
     if (!wiring.device) fail(error);
-    if (options->unit != "hw") pc.clock = Clock(Clock::Mode::Paced);
+    pc.clock = Clock(options->unit == UnitKind::Hw ? Clock::Mode::Real : Clock::Mode::Paced);
     wiring.port = std::make_unique<Lpt>(*wiring.device);
     pc.port = wiring.port.get();
 
-    if (!options->save_dir.empty()) {
-        if (!check_save_dir(options->save_dir, error)) fail(error);
-        pc.save_dir = options->save_dir;
+    if (options->save_dir) {
+        if (!check_save_dir(*options->save_dir, error)) fail(error);
+        pc.save_dir = *options->save_dir;
     }
-    if (!options->record_dir.empty()) {
-        if (!check_save_dir(options->record_dir, error, "--record")) fail(error);
-        wiring.recorder = std::make_unique<Recorder>(options->record_dir, options->record_max);
+    if (options->record_dir) {
+        if (!check_save_dir(*options->record_dir, error, "--record")) fail(error);
+        wiring.recorder = std::make_unique<Recorder>(*options->record_dir, options->record_max);
         pc.recorder = wiring.recorder.get();
     }
-    if (!options->dvm_log.empty()) {
+    if (options->dvm_log) {
         wiring.dvm_log = std::make_unique<LineLog>();
-        if (!wiring.dvm_log->open(options->dvm_log, dvm_log_header, error)) fail("--dvm-log " + error);
+        if (!wiring.dvm_log->open(*options->dvm_log, dvm_log_header, error)) fail("--dvm-log " + error);
         pc.dvm_log = wiring.dvm_log.get();
     }
-    if (!options->wire_trace.empty()) {
-        wiring.trace = open_wire_trace(options->wire_trace, error,
+    if (options->wire_trace) {
+        wiring.trace = open_wire_trace(options->wire_trace->path, error,
                                        {.lost = report_lost, .stopped = report_notice},
-                                       options->wire_trace_max);
+                                       options->wire_trace->max_bytes);
         if (!wiring.trace) fail(error);
         pc.tap = wiring.trace.get();
     }
 
     // Before the presenter changes the terminal: a crash puts back what the
     // terminal was when we started.
-    install_signal_handlers(options->display == "terminal" ? STDOUT_FILENO : -1);
-    if (options->display == "window") {
-        wiring.presenter = load_window_presenter(error);
-    } else {
-        wiring.presenter = make_terminal_presenter(error);
+    install_signal_handlers(options->display == Display::Terminal ? STDOUT_FILENO : -1);
+    switch (options->display) {
+    case Display::Terminal: wiring.presenter = make_terminal_presenter(error); break;
+    case Display::Window: wiring.presenter = load_window_presenter(error); break;
     }
     if (!wiring.presenter) fail(error);
     pc.presenter = wiring.presenter.get();

@@ -1,34 +1,85 @@
 // The process's own options. The program proper takes no arguments; these
-// choose how the PC reaches the world.
+// choose how the PC reaches the world. Each option is one row of the table
+// (optiontable.cpp): the parser, the usage, --help and the list the manual
+// page and the shell's completion are made from all read that table.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "port/sim/signalparse.h"
 
 namespace velkor::plat {
 
+enum class UnitKind { Sim, None, Hw };
+enum class Display { Terminal, Window };
+
+struct WireTraceSpec {
+    std::string path;
+    uint64_t max_bytes = 0;  // the size it stops at
+};
+
+// Every option as its parsed value; what was not given holds its default.
 struct Options {
     bool help = false;
     bool version = false;
+    bool help_options = false;
     bool list_ports = false;
     bool raw_io = false;
-    std::string unit = "sim";         // sim | none | hw
-    std::string signal;               // simulated unit's input, e.g. "sine,freq=50" or "file=tone.wav"
-    std::string range;                // simulated unit's range switch: 12 | 6 | 2.4
-    std::string wire_trace;           // VCD file of every port access
-    uint64_t wire_trace_max = 0;      // the size it stops at
-    std::string save_dir;             // where the scope's frames are saved
-    std::string record_dir;           // where every pass of the scope is kept
-    long record_max = 1000;           // the most frames a recording keeps
-    std::string dvm_log;              // CSV file the voltmeter's readings are appended to
-    std::string display = "terminal"; // terminal | window
+    UnitKind unit = UnitKind::Sim;
+    SignalInput signal = SignalSpec{};  // the simulated unit's input
+    RangeSwitch range = RangeSwitch::V2_4;  // the simulated unit's range switch
+    std::optional<WireTraceSpec> wire_trace;  // VCD file of every port access
+    std::optional<std::string> save_dir;      // where the scope's frames are saved
+    std::optional<std::string> record_dir;    // where every pass of the scope is kept
+    long record_max = 1000;                   // the most frames a recording keeps
+    std::optional<std::string> dvm_log;       // CSV file the voltmeter's readings are appended to
+    Display display = Display::Terminal;
 };
+
+// Another way to write an option's value, with its own help (--signal: a
+// generator or a recording).
+struct OptionForm {
+    std::string_view value;
+    std::string help;
+};
+
+// One option. A row with neither value nor values is a flag. parse fills
+// Options from the value given (for a flag, from nothing) or sets error to
+// one line naming what is wrong.
+struct OptionRow {
+    std::string_view name;                 // "--save"
+    std::string_view value = {};           // its placeholder, "DIR"; empty for enumerated values or a flag
+    std::string help = {};                 // one paragraph; the usage wraps it
+    bool (*parse)(Options& into, const std::string& value, std::string& error) = nullptr;
+    std::vector<std::string_view> values = {};  // the values an enumerated option takes, in order
+    std::vector<OptionForm> more = {};          // further forms of the value
+    std::string_view alias = {};                // "-h"
+    bool hidden = false;                        // left out of the usage and the list
+
+    bool flag() const { return value.empty() && values.empty(); }
+    // The placeholder as the usage shows it: "DIR", "sim|none|hw".
+    std::string placeholder() const;
+};
+
+const std::vector<OptionRow>& option_table();
 
 // Parses argv; on a bad option returns nothing and sets error to one line
 // naming it.
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
 
-extern const char* const usage;
+// --help, and what follows an error line.
+std::string usage_text();
+
+// "velkor [--unit sim|none|hw] ..." wrapped to width, the README's synopsis.
+std::string synopsis(size_t width);
+
+// --help-options: one line for each form of each option that --help shows,
+// five fields separated by tabs: name, alias (or empty), placeholder (empty
+// for a flag), the enumerated values separated by spaces (or empty), help.
+std::string option_list();
 
 }  // namespace velkor::plat

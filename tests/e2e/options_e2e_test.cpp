@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "entry/options.h"
 #include "support/shell.h"
 
 namespace velkor::test {
@@ -19,6 +20,11 @@ TEST(Options, HelpAndVersion) {
     ShellRun help = velkor("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(first_line(help.out), "usage: velkor [options]");
+    EXPECT_EQ(help.out, plat::usage_text());
+    // The table the manual page and the shell's completion are made from.
+    ShellRun list = velkor("--help-options");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, plat::option_list());
     ShellRun version = velkor("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "velkor " VELKOR_VERSION "\n");

@@ -43,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
+    // The option's one parse: whichever of the two the text names.
+    error.clear();
+    auto input = parse_input(text, error);
+    FUZZ_REQUIRE(input.has_value() == error.empty());
+    if (input) FUZZ_REQUIRE(std::holds_alternative<ReplaySpec>(*input) == is_replay(text));
+    if (input && !is_replay(text)) FUZZ_REQUIRE(spec.has_value());
+
     error.clear();
     auto range = parse_range(text, error);
     FUZZ_REQUIRE(range.has_value() == error.empty());

@@ -5,16 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "wordlist.h"
+
 namespace velkor::plat {
 namespace {
-
-struct Kind {
-    std::string_view name;
-    Wave wave;
-};
-constexpr Kind kinds[] = {{"sine", Wave::Sine},         {"square", Wave::Square},
-                          {"triangle", Wave::Triangle}, {"sawtooth", Wave::Sawtooth},
-                          {"dc", Wave::Dc},             {"noise", Wave::Noise}};
 
 bool number(std::string_view text, double& out) {
     if (text.empty()) return false;
@@ -43,13 +37,13 @@ std::optional<SignalSpec> parse_signal(const std::string& text, std::string& err
     SignalSpec s;
     if (text.empty()) return s;
     std::vector<std::string_view> parts = split(text);
-    const Kind* kind = nullptr;
-    for (const Kind& k : kinds) {
+    const WaveName* kind = nullptr;
+    for (const WaveName& k : wave_names) {
         if (k.name == parts[0]) kind = &k;
     }
     if (!kind) {
-        error = "bad --signal kind: '" + std::string(parts[0]) +
-                "' (sine, square, triangle, sawtooth, dc, noise or file=PATH)";
+        error = "bad --signal kind: '" + std::string(parts[0]) + "' (" +
+                or_list(wave_names, [](const WaveName& k) { return k.name; }, "file=PATH") + ")";
         return std::nullopt;
     }
     s.kind = kind->wave;
@@ -117,10 +111,21 @@ std::optional<ReplaySpec> parse_replay(const std::string& text, std::string& err
 }
 
 std::optional<RangeSwitch> parse_range(const std::string& text, std::string& error) {
-    if (text.empty() || text == "2.4") return RangeSwitch::V2_4;
-    if (text == "12") return RangeSwitch::V12;
-    if (text == "6") return RangeSwitch::V6;
-    error = "bad value for --range: " + text + " (12, 6 or 2.4)";
+    if (text.empty()) return RangeSwitch::V2_4;
+    for (const RangeName& r : range_names) {
+        if (r.name == text) return r.range;
+    }
+    error = "bad value for --range: " + text + " (" +
+            or_list(range_names, [](const RangeName& r) { return r.name; }) + ")";
+    return std::nullopt;
+}
+
+std::optional<SignalInput> parse_input(const std::string& text, std::string& error) {
+    if (is_replay(text)) {
+        if (auto r = parse_replay(text, error)) return *r;
+    } else if (auto s = parse_signal(text, error)) {
+        return *s;
+    }
     return std::nullopt;
 }
 

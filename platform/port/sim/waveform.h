@@ -2,12 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "port/sim/source.h"
 
 namespace velkor::plat {
 
 enum class Wave { Sine, Square, Triangle, Sawtooth, Dc, Noise };
+
+// The generator's kinds by the names --signal takes: the one list that the
+// parser, its errors, the usage and the manual page read.
+struct WaveName {
+    std::string_view name;
+    Wave wave;
+};
+inline constexpr WaveName wave_names[] = {{"sine", Wave::Sine},         {"square", Wave::Square},
+                                          {"triangle", Wave::Triangle}, {"sawtooth", Wave::Sawtooth},
+                                          {"dc", Wave::Dc},             {"noise", Wave::Noise}};
 
 struct SignalSpec {
     Wave kind = Wave::Sine;

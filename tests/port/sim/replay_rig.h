@@ -75,7 +75,8 @@ inline Frame scope_frame(std::shared_ptr<const plat::SignalSource> source, plat:
 // unit sees 0 V.
 inline std::shared_ptr<const plat::SignalSource> input(const std::string& signal) {
     std::string error;
-    auto s = plat::make_signal_source(signal, error);
+    auto parsed = plat::parse_input(signal, error);
+    auto s = parsed ? plat::make_signal_source(*parsed, error) : nullptr;
     if (s) return s;
     ADD_FAILURE() << signal << ": " << error;
     return std::make_shared<plat::Generator>(plat::SignalSpec{plat::Wave::Dc, 0, 0, 0, 0});

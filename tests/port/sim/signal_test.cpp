@@ -132,7 +132,9 @@ class BadOption : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadOption, GivesOneLineNamingIt) {
     std::string error;
-    EXPECT_EQ(make_sim_unit(GetParam().signal, GetParam().range, error), nullptr);
+    auto input = parse_input(GetParam().signal, error);
+    auto range = input ? parse_range(GetParam().range, error) : std::nullopt;
+    EXPECT_FALSE(input && range);
     EXPECT_EQ(error, GetParam().error);
 }
 
@@ -149,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"sine,noise=", "", "bad --signal number for noise: ''"},
         BadCase{"sine,freq=inf", "", "bad --signal number for freq: 'inf'"},
         BadCase{"", "5", "bad value for --range: 5 (12, 6 or 2.4)"},
-        // A recording's keys are checked before the file is read (there is none).
+        // A recording's keys are checked with no file read (there is none).
         BadCase{"file=", "", "bad --signal file: no path after file="},
         BadCase{"file=,loop=1", "", "bad --signal file: no path after file="},
         BadCase{"file=x.wav,loop=2", "", "bad --signal value for loop: '2' (0 or 1)"},
