@@ -10,6 +10,7 @@
 #include "headless/headless.h"
 #include "link.h"
 #include "pc.h"
+#include "services/run/run.h"
 #include "port/lpt.h"
 #include "port/sim/simunit.h"
 #include "settings.h"
@@ -20,20 +21,25 @@ using namespace velkor;
 
 struct Bench {
     plat::Pc pc;
+    plat::Run run;
     plat::HeadlessPresenter presenter;
     plat::SimUnit unit;
     plat::Lpt port{unit};
 
     Bench() {
-        pc.presenter = &presenter;
+        run.presenter = &presenter;
         pc.port = &port;
         plat::install(&pc);
+        plat::install(&run);
         dataport = 0x278;
         statusport = 0x279;
         makelookup();
         configvelkor(207);  // period 60
     }
-    ~Bench() { plat::install(nullptr); }
+    ~Bench() {
+        plat::install(static_cast<plat::Run*>(nullptr));
+        plat::install(static_cast<plat::Pc*>(nullptr));
+    }
 };
 
 // capture(b) runs one capture on an armed unit; false if it failed.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc.h"
+#include "services/run/run.h"
 #include "window/sdlwindow.h"
 
 namespace {
@@ -17,6 +18,7 @@ using namespace velkor::plat;
 struct Bench {
     WindowPresenter win;
     Pc pc;
+    Run run;
     bool ok = false;
 
     explicit Bench(int factor) {
@@ -25,8 +27,8 @@ struct Bench {
         ok = win.open(error);
         if (!ok) return;
         SDL_SetWindowSize(win.window(), 640 * factor, 400 * factor);
-        pc.on_exit = [](int) {};
-        win.pump(pc, false);
+        run.on_exit = [](int) {};
+        win.pump(pc, run, false);
     }
 };
 
@@ -37,7 +39,7 @@ void BM_PresentText(benchmark::State& state) {
     char c = 'a';
     for (auto _ : state) {
         b.pc.text.put(c = c == 'z' ? 'a' : char(c + 1));  // one cell changes: the whole frame is drawn
-        b.win.present(b.pc);
+        b.win.present(b.pc, b.run);
     }
 }
 BENCHMARK(BM_PresentText)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -53,7 +55,7 @@ void BM_PresentGraphics(benchmark::State& state) {
     for (auto _ : state) {
         ++pass;
         for (int x = 0; x < 640; ++x) fb.set(x, 194 - (x + pass) % 128, true);  // a new trace
-        b.win.present(b.pc);
+        b.win.present(b.pc, b.run);
     }
 }
 BENCHMARK(BM_PresentGraphics)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

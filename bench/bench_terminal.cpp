@@ -18,6 +18,7 @@
 
 #include "pc.h"
 #include "presenter.h"
+#include "services/run/run.h"
 #include "term/terminal.h"
 
 namespace {
@@ -89,18 +90,19 @@ void BM_PresentScopeTerminal(benchmark::State& state) {
         std::unique_ptr<Presenter> term = make_terminal_presenter(error);
         if (!term) return state.SkipWithError(error.c_str());
         Pc pc;
+        Run run;
         pc.fb.set_active(true);
         pc.fb.add_text(263, 5, "MORLESK VELKOR");
         pc.fb.add_text(147, 18, "MODE cont  X:  4.000 ms/div  Y:  0.60 V/div");
         int pass = 0;
         draw_pass(pc.fb, pass);
-        term->present(pc);  // the first frame clears and draws everything
+        term->present(pc, run);  // the first frame clears and draws everything
         pty.drain();
         for (auto _ : state) {
             state.PauseTiming();
             draw_pass(pc.fb, ++pass);
             state.ResumeTiming();
-            term->present(pc);
+            term->present(pc, run);
             state.PauseTiming();
             bytes += double(pty.drain());
             state.ResumeTiming();

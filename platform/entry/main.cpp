@@ -40,6 +40,7 @@ using namespace velkor::plat;
 // Everything main() wires lives here, so the exit path can reach it.
 struct Wiring {
     Pc pc;
+    Run run;
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
@@ -53,11 +54,13 @@ struct Wiring {
     void finish() {
         if (done) return;
         done = true;
-        if (presenter) presenter->finish();
+        if (presenter) {
+            presenter->finish();
+            for (const std::string& line : presenter->cut()) run.report.tell_at_end(line);
+        }
         if (trace) trace->close();
-        dvm_sync(pc);
-        for (const auto* said : {&pc.losses, &pc.notices})
-            for (const std::string& line : *said) std::fprintf(stderr, "velkor: %s\n", line.c_str());
+        dvm_sync(run);
+        for (const std::string& line : run.report.end_lines()) std::fprintf(stderr, "velkor: %s\n", line.c_str());
     }
 };
 
@@ -84,12 +87,14 @@ int main(int argc, char** argv) {
     if (options->list_ports) return list_ports(stdout);
 
     Pc& pc = wiring.pc;
+    Run& run = wiring.run;
     // Installed first: what goes wrong from here on is said on its status line.
     install(&pc);
+    install(&run);
     switch (options->unit) {
     case UnitKind::Sim: {
         auto unit = make_sim_unit(options->signal, options->range, error);
-        if (unit) report_breaches(pc, unit->referee());
+        if (unit) report_breaches(run, unit->referee());
         wiring.device = std::move(unit);
         break;
     }
@@ -103,21 +108,20 @@ int main(int argc, char** argv) {
 
     if (options->save_dir) {
         if (!check_save_dir(*options->save_dir, error)) fail(error);
-        pc.save_dir = *options->save_dir;
+        run.outputs.save_dir = *options->save_dir;
     }
     if (options->record_dir) {
         if (!check_save_dir(*options->record_dir, error, "--record")) fail(error);
         wiring.recorder = std::make_unique<Recorder>(*options->record_dir, options->record_max);
-        pc.recorder = wiring.recorder.get();
+        run.outputs.recorder = wiring.recorder.get();
     }
     if (options->dvm_log) {
         wiring.dvm_log = std::make_unique<LineLog>();
         if (!wiring.dvm_log->open(*options->dvm_log, dvm_log_header, error)) fail("--dvm-log " + error);
-        pc.dvm_log = wiring.dvm_log.get();
+        run.outputs.dvm_log = wiring.dvm_log.get();
     }
     if (options->wire_trace) {
-        wiring.trace = open_wire_trace(options->wire_trace->path, error,
-                                       {.lost = report_lost, .stopped = report_notice},
+        wiring.trace = open_wire_trace(options->wire_trace->path, error, &run.report,
                                        options->wire_trace->max_bytes);
         if (!wiring.trace) fail(error);
         pc.tap = wiring.trace.get();
@@ -131,11 +135,11 @@ int main(int argc, char** argv) {
     case Display::Window: wiring.presenter = load_window_presenter(error); break;
     }
     if (!wiring.presenter) fail(error);
-    pc.presenter = wiring.presenter.get();
+    run.presenter = wiring.presenter.get();
 
-    pc.on_exit = [](int status) {
+    run.on_exit = [](int status) {
         wiring.finish();  // the trace's last write or the log's sync may still fail
-        std::exit(final_status(status));
+        std::exit(wiring.run.report.final_status(status));
     };
     std::atexit([] { wiring.finish(); });
 

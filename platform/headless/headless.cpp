@@ -15,7 +15,7 @@ void HeadlessPresenter::tick(Pc& pc) {
     if (pc.clock.now() > limit_us_) throw TimeLimit{};
 }
 
-void HeadlessPresenter::pump(Pc& pc, bool wait) {
+void HeadlessPresenter::pump(Pc& pc, const Run&, bool wait) {
     if (pc.clock.now() > limit_us_) throw TimeLimit{};
     // Waiting means: bring at least one more key, moving time on to it.
     if (wait) {

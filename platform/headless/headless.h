@@ -34,8 +34,8 @@ public:
     // poll of the port ends the run.
     void set_time_limit(uint64_t us) { limit_us_ = us; }
 
-    void present(const Pc&) override { ++presents_; }
-    void pump(Pc& pc, bool wait) override;
+    void present(const Pc&, const Run&) override { ++presents_; }
+    void pump(Pc& pc, const Run& run, bool wait) override;
     // A busy wait that never ends meets the limit too.
     void tick(Pc& pc) override;
     bool can_show_graphics() const override { return graphics_; }

@@ -61,8 +61,8 @@ static_assert(header_max + closing_max <= least_trace_max);
 
 class VcdTrace : public WireTrace {
 public:
-    VcdTrace(int fd, std::string path, uint64_t max_bytes, TraceReports reports)
-        : fd_(fd), path_(std::move(path)), max_(max_bytes), reports_(std::move(reports)) {
+    VcdTrace(int fd, std::string path, uint64_t max_bytes, Reports* reports)
+        : fd_(fd), path_(std::move(path)), max_(max_bytes), reports_(reports) {
         crash_.fd = fd_;
         crash_.data = buf_;
         hold_for_crash(crash_);
@@ -150,7 +150,7 @@ private:
             stopped_ = true;
             crash_.size.store(len_);
             write_out();
-            if (!failed_ && reports_.stopped) reports_.stopped("wire trace stopped at " + size_text(max_));
+            if (!failed_ && reports_) reports_->noted("wire trace stopped at " + size_text(max_));
             return;
         }
         crash_.size.store(len_);
@@ -177,7 +177,7 @@ private:
         failed_ = true;
         stopped_ = true;
         let_go(crash_);
-        if (reports_.lost) reports_.lost("wire trace: " + path_ + ": " + std::strerror(err));
+        if (reports_) reports_->lost("wire trace: " + path_ + ": " + std::strerror(err));
     }
 
     void append(const char* s, size_t n) {
@@ -237,7 +237,7 @@ private:
     int fd_;
     std::string path_;
     uint64_t max_;  // the file never grows past this
-    TraceReports reports_;
+    Reports* reports_;
     uint64_t written_ = 0;  // bytes in the file
     size_t access_at_ = 0;  // where the access being recorded starts
     uint64_t time_before_ = 0;
@@ -256,14 +256,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, TraceReports reports,
+std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, Reports* reports,
                                            uint64_t max_bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "cannot create the wire trace " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<VcdTrace>(fd, path, std::max(max_bytes, least_trace_max), std::move(reports));
+    return std::make_unique<VcdTrace>(fd, path, std::max(max_bytes, least_trace_max), reports);
 }
 
 std::string size_text(uint64_t bytes) {

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "port/tap.h"
+#include "reports.h"
 
 namespace velkor::plat {
 
@@ -19,21 +19,16 @@ public:
     virtual void close() = 0;
 };
 
-// What a trace says while the run goes on; after either it records nothing.
-struct TraceReports {
-    // The file could not be written: the line names the file and the reason.
-    std::function<void(const std::string& line)> lost;
-    // The file reached its size limit: it ends with a time stamp, valid.
-    std::function<void(const std::string& line)> stopped;
-};
-
 // A trace stops before it would fill the disk: at this size unless told.
 constexpr uint64_t default_trace_max = uint64_t(256) << 20;
 constexpr uint64_t least_trace_max = 4 << 10;
 
 // Creates the file and writes the header. Returns nothing and sets error when
-// the file cannot be created.
-std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, TraceReports reports = {},
+// the file cannot be created. While the run goes on the trace says to reports
+// (if any) that its file could not be written (lost, naming the file and the
+// reason) or reached its size limit (noted: it ends with a time stamp,
+// valid); after either it records nothing.
+std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, Reports* reports = nullptr,
                                            uint64_t max_bytes = default_trace_max);
 
 // --wire-trace FILE[,max=SIZE]: SIZE in bytes or with K, M or G (binary), at

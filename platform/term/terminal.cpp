@@ -41,19 +41,20 @@ public:
     ~TerminalPresenter() override { finish(); }
 
     bool start(std::string& error);
-    void present(const Pc& pc) override;
-    void pump(Pc& pc, bool wait) override;
+    void present(const Pc& pc, const Run& run) override;
+    void pump(Pc& pc, const Run& run, bool wait) override;
     void finish() override;
     bool status_on_text() const override { return lines_ > TextScreen::rows; }
+    std::vector<std::string> cut() const override { return cut_; }
 
 private:
     void check_size();
-    void draw_text(const Pc& pc);
-    void draw_picture(const Pc& pc);
-    void draw_status(const Pc& pc, int row);
+    void draw_text(const Pc& pc, const Run& run);
+    void draw_picture(const Pc& pc, const Run& run);
+    void draw_status(const Pc& pc, const Run& run, int row);
     void keep_rows(const TextScreen& t);
     // Remembers the notes the status line could not show whole.
-    void keep_cut(const Pc& pc, const std::string& shown);
+    void keep_cut(const Run& run, const std::string& shown);
     // Reads what the terminal sent within the time: the bytes read (0 for
     // none), or -1 at end of input.
     int read_bytes(int timeout_ms);
@@ -68,7 +69,7 @@ private:
     // The text screen as last shown, left on the terminal when we end, as
     // the PC's screen stayed when the program ended.
     std::vector<std::string> left_rows_;
-    // Notes shortened on the status line, printed whole when we end.
+    // Notes shortened on the status line, for the end of the run to say whole.
     std::vector<std::string> cut_;
 };
 
@@ -115,7 +116,6 @@ void TerminalPresenter::finish() {
     screen_ = nullptr;
     for (const std::string& row : left_rows_) std::printf("%s\n", row.c_str());
     std::fflush(stdout);
-    for (const std::string& text : cut_) std::fprintf(stderr, "velkor: %s\n", text.c_str());
 }
 
 void TerminalPresenter::check_size() {
@@ -130,23 +130,20 @@ void TerminalPresenter::check_size() {
     }
 }
 
-void TerminalPresenter::draw_status(const Pc& pc, int row) {
+void TerminalPresenter::draw_status(const Pc& pc, const Run& run, int row) {
     if (row >= lines_) return;
-    const std::string whole = " velkor | " + status_text(pc, " | ");
+    const std::string whole = " velkor | " + status_text(pc, run, " | ");
     std::string s = shorten(whole, size_t(cols_));
-    if (s.size() < whole.size()) keep_cut(pc, s);
+    if (s.size() < whole.size()) keep_cut(run, s);
     s.resize(size_t(cols_), ' ');
     attron(A_REVERSE);
     mvaddnstr(row, 0, s.c_str(), cols_);
     attroff(A_REVERSE);
 }
 
-void TerminalPresenter::keep_cut(const Pc& pc, const std::string& shown) {
-    for (const std::string* text : {&pc.status.protocol, &pc.status.note, &pc.status.alert}) {
+void TerminalPresenter::keep_cut(const Run& run, const std::string& shown) {
+    for (const std::string* text : {&run.status.protocol, &run.report.note(), &run.report.alert()}) {
         if (text->empty() || shown.find(*text) != std::string::npos) continue;
-        // Losses and notices are printed at the end anyway.
-        if (std::find(pc.losses.begin(), pc.losses.end(), *text) != pc.losses.end()) continue;
-        if (std::find(pc.notices.begin(), pc.notices.end(), *text) != pc.notices.end()) continue;
         if (std::find(cut_.begin(), cut_.end(), *text) == cut_.end()) cut_.push_back(*text);
     }
 }
@@ -164,7 +161,7 @@ void TerminalPresenter::keep_rows(const TextScreen& t) {
     }
 }
 
-void TerminalPresenter::draw_text(const Pc& pc) {
+void TerminalPresenter::draw_text(const Pc& pc, const Run& run) {
     const TextScreen& t = pc.text;
     int rows = std::min(lines_, TextScreen::rows);
     int cols = std::min(cols_, TextScreen::cols);
@@ -178,7 +175,7 @@ void TerminalPresenter::draw_text(const Pc& pc) {
         clrtoeol();
     }
     // Below the PC's screen, where there is room, say what this is.
-    if (lines_ > TextScreen::rows) draw_status(pc, lines_ - 1);
+    if (lines_ > TextScreen::rows) draw_status(pc, run, lines_ - 1);
     int cr = t.cursor_row(), cc = t.cursor_col();
     keep_rows(t);
     if (cr < rows && cc < cols) {
@@ -189,7 +186,7 @@ void TerminalPresenter::draw_text(const Pc& pc) {
     }
 }
 
-void TerminalPresenter::draw_picture(const Pc& pc) {
+void TerminalPresenter::draw_picture(const Pc& pc, const Run& run) {
     // The last row is the status line; the picture takes the rest.
     int rows = std::max(1, lines_ - 1);
     Picture pic = render_picture(pc.fb, cols_, rows, utf8_);
@@ -202,20 +199,20 @@ void TerminalPresenter::draw_picture(const Pc& pc) {
         move(r, 0);
         clrtoeol();
     }
-    draw_status(pc, lines_ - 1);
+    draw_status(pc, run, lines_ - 1);
     curs_set(0);
 }
 
-void TerminalPresenter::present(const Pc& pc) {
+void TerminalPresenter::present(const Pc& pc, const Run& run) {
     if (!active_) return;
     check_size();
-    if (!watch_.changed(pc)) return;
+    if (!watch_.changed(pc, run)) return;
     if (watch_.switched()) clear();
     if (watch_.graphics()) {
         left_rows_.clear();
-        draw_picture(pc);
+        draw_picture(pc, run);
     } else {
-        draw_text(pc);
+        draw_text(pc, run);
     }
     refresh();
 }
@@ -231,7 +228,7 @@ int TerminalPresenter::read_bytes(int timeout_ms) {
     return int(n);
 }
 
-void TerminalPresenter::pump(Pc& pc, bool wait) {
+void TerminalPresenter::pump(Pc& pc, const Run& run, bool wait) {
     bool got = false;
     for (;;) {
         poll_stop();
@@ -251,7 +248,7 @@ void TerminalPresenter::pump(Pc& pc, bool wait) {
             got = true;
         }
         if (!wait || got) return;
-        present(pc);  // the window may have been resized meanwhile
+        present(pc, run);  // the window may have been resized meanwhile
     }
 }
 

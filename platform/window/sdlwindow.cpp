@@ -110,17 +110,17 @@ void WindowPresenter::close() {
     }
 }
 
-void WindowPresenter::set_title(const Pc& pc) {
-    std::string t = "velkor - " + status_text(pc, " - ");
+void WindowPresenter::set_title(const Pc& pc, const Run& run) {
+    std::string t = "velkor - " + status_text(pc, run, " - ");
     if (t == title_) return;
     title_ = t;
     SDL_SetWindowTitle(window_, t.c_str());
 }
 
-void WindowPresenter::present(const Pc& pc) {
+void WindowPresenter::present(const Pc& pc, const Run& run) {
     if (!window_) return;
-    set_title(pc);
-    if (watch_.changed(pc)) {
+    set_title(pc, run);
+    if (watch_.changed(pc, run)) {
         render_frame(pc, frame_);
         shown_ = true;
         // Fresh output shows the cursor at once, as typing does.
@@ -221,7 +221,7 @@ void WindowPresenter::drain() {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
 }
 
-void WindowPresenter::pump(Pc& pc, bool wait) {
+void WindowPresenter::pump(Pc& pc, const Run&, bool wait) {
     if (!window_) return;
     for (;;) {
         poll_stop();

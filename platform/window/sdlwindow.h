@@ -24,8 +24,8 @@ public:
     // Opens the window at 640 x 400; false and one line in error if it cannot.
     bool open(std::string& error);
 
-    void present(const Pc& pc) override;
-    void pump(Pc& pc, bool wait) override;
+    void present(const Pc& pc, const Run& run) override;
+    void pump(Pc& pc, const Run& run, bool wait) override;
     void tick(Pc& pc) override;
     // The process is ending: it closes the window itself. Tearing SDL down
     // here would flush X requests whose errors Xlib answers with exit().
@@ -42,7 +42,7 @@ private:
     // Redraws what is due: a blink of the cursor, an uncovered or resized window.
     void refresh();
     void repaint();
-    void set_title(const Pc& pc);
+    void set_title(const Pc& pc, const Run& run);
 
     bool video_ = false;
     bool close_on_exit_ = true;

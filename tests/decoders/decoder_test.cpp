@@ -97,7 +97,7 @@ TEST_P(WrongExchange, GivesItsWarning) {
     auto trace = plat::open_wire_trace(dir.file("trace.vcd"), error);
     ASSERT_TRUE(trace) << error;
     h.pc.tap = trace.get();
-    plat::report_breaches(h.pc, unit.referee());  // the trace carries the breach wire too
+    plat::report_breaches(h.session, unit.referee());  // the trace carries the breach wire too
     makelookup();
     EXPECT_EQ(h.call([&] {
         configvelkor(207);

@@ -130,7 +130,7 @@ TEST(Capture, LongSearchWrapsThePastSlot1023) {
     EXPECT_EQ(got, (1502 + 1 + 640) % 1024);
     EXPECT_EQ(data[(got - 1 - 640) & 0x3FF], 150);
     EXPECT_EQ(data[(got - 1) & 0x3FF], codes[1502 + 640]);
-    EXPECT_EQ(r.h.pc.status.note, "");  // the waiting note is gone again
+    EXPECT_EQ(r.h.session.report.note(), "");  // the waiting note is gone again
 }
 
 struct BoundCase {

@@ -16,6 +16,7 @@
 #include "port/sim/simunit.h"
 #include "port/wiretrace.h"
 #include "services/run/breachreport.h"
+#include "services/run/report.h"
 #include "support/harness.h"
 #include "support/names.h"
 #include "support/workdir.h"
@@ -227,9 +228,9 @@ TEST_P(TraceLoss, FirstFailedWriteIsSaidOnceWithItsReason) {
         if (!fs.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
         path = fs.dir + "/trace.vcd";
     }
-    std::vector<std::string> lost;
+    plat::RunReport report;
     std::string error;
-    auto trace = plat::open_wire_trace(path, error, {.lost = [&](const std::string& l) { lost.push_back(l); }, .stopped = {}});
+    auto trace = plat::open_wire_trace(path, error, &report);
     ASSERT_TRUE(trace) << error;
     uint64_t t = 0;
     for (int i = 0; i < GetParam().accesses; ++i) {
@@ -237,7 +238,7 @@ TEST_P(TraceLoss, FirstFailedWriteIsSaidOnceWithItsReason) {
         trace->read(0x279, uint8_t(~i), ++t);
     }
     trace->close();
-    EXPECT_EQ(lost, std::vector<std::string>{"wire trace: " + path + ": No space left on device"});
+    EXPECT_EQ(report.losses(), std::vector<std::string>{"wire trace: " + path + ": No space left on device"});
     if (GetParam().small_fs) {
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -274,12 +275,8 @@ TEST_P(TraceLimit, StopsShortOfItWithAClosingTimeStampAndSaysSo) {
     Harness h;
     plat::SimUnit unit;
     h.plug(&unit);
-    std::vector<std::string> lost, stopped;
-    auto trace = plat::open_wire_trace(
-        path, error,
-        {.lost = [&](const std::string& l) { lost.push_back(l); },
-         .stopped = [&](const std::string& l) { stopped.push_back(l); }},
-        max);
+    plat::RunReport report;
+    auto trace = plat::open_wire_trace(path, error, &report, max);
     ASSERT_TRUE(trace) << error;
     h.pc.tap = trace.get();
     h.keys.add(plat::key::F7);
@@ -288,8 +285,8 @@ TEST_P(TraceLimit, StopsShortOfItWithAClosingTimeStampAndSaysSo) {
     EXPECT_EQ(h.run(), 0);
     trace->close();
 
-    EXPECT_EQ(stopped, std::vector<std::string>{std::string("wire trace stopped at ") + GetParam().said});
-    EXPECT_TRUE(lost.empty());
+    EXPECT_EQ(report.notices(), std::vector<std::string>{std::string("wire trace stopped at ") + GetParam().said});
+    EXPECT_TRUE(report.losses().empty());
     std::ifstream in(file.path, std::ios::binary | std::ios::ate);
     uint64_t size = uint64_t(in.tellg());
     EXPECT_LE(size, max);
@@ -354,7 +351,7 @@ TEST(WireTrace, BreachWirePulsesAtEachBreach) {
     Harness h;
     plat::SimUnit unit;
     h.plug(&unit);
-    plat::report_breaches(h.pc, unit.referee());
+    plat::report_breaches(h.session, unit.referee());
     unit.referee().allow(plat::Rule::Rest);
     std::string error;
     auto trace = plat::open_wire_trace(file.path, error);

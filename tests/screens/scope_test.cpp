@@ -304,7 +304,7 @@ TEST(Scope, KeyEndsATriggerSearchThatNeverFires) {
     EXPECT_EQ(r.h.keys.pending(), 0u);
     EXPECT_TRUE(r.h.pc.keys.empty()) << "that key was consumed";
     EXPECT_EQ(plot_pixels(r.fb()), graticule());
-    EXPECT_EQ(r.h.pc.status.note, "");
+    EXPECT_EQ(r.h.session.report.note(), "");
 }
 
 struct FaultCase {

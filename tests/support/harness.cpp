@@ -18,16 +18,18 @@ constexpr size_t shown_breaches = 12;
 
 Harness::Harness() {
     restore_program_state();
-    pc.presenter = &keys;
+    session.presenter = &keys;
     pc.port = &lpt_;
-    pc.on_exit = [](int status) { throw ProgramExit{status}; };
+    session.on_exit = [](int status) { throw ProgramExit{status}; };
     plat::install(&pc);
+    plat::install(&session);
     watched_.push_back({sim_.shared_referee()});
 }
 
 Harness::~Harness() {
     check_protocol();
-    plat::install(nullptr);
+    plat::install(static_cast<plat::Run*>(nullptr));
+    plat::install(static_cast<plat::Pc*>(nullptr));
 }
 
 void Harness::plug(plat::PortDevice* device) {

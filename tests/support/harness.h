@@ -11,6 +11,7 @@
 #include "pc.h"
 #include "port/lpt.h"
 #include "port/sim/simunit.h"
+#include "services/run/run.h"
 
 namespace velkor::test {
 
@@ -27,6 +28,8 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     plat::Pc pc;
+    // The run on it: its report, outputs and status line (run() runs the program).
+    plat::Run session;
     plat::HeadlessPresenter keys;
 
     // Plugs a device into the PC's port in place of the simulated unit. A

@@ -31,7 +31,7 @@ class KeyPressTest : public Keys, public ::testing::WithParamInterface<PressCase
 TEST_P(KeyPressTest, GivesThePcKeyWord) {
     Harness h;
     push_key(GetParam().sym, GetParam().mod);
-    win.pump(h.pc, false);
+    win.pump(h.pc, h.session, false);
     EXPECT_EQ(taken(h.pc), std::vector<uint16_t>{GetParam().word});
 }
 
@@ -73,7 +73,7 @@ class TextInputTest : public Keys, public ::testing::WithParamInterface<TextCase
 TEST_P(TextInputTest, GivesOneWordPerCharacter) {
     Harness h;
     push_text(GetParam().text);
-    win.pump(h.pc, false);
+    win.pump(h.pc, h.session, false);
     EXPECT_EQ(taken(h.pc), GetParam().words);
 }
 
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Keys, ExtendedKeyReadsAsZeroThenScanCodeByGetch) {
     Harness h;
     push_key(SDLK_F1);
-    win.pump(h.pc, false);
+    win.pump(h.pc, h.session, false);
     ASSERT_FALSE(h.pc.keys.empty());
     EXPECT_EQ(h.pc.keys.take_char(), 0);
     EXPECT_EQ(h.pc.keys.take_char(), 59);
@@ -105,7 +105,7 @@ TEST_F(Keys, KeysTypingTextComeOnlyAsText) {
     push_text("5");
     push_key(SDLK_x, KMOD_LALT);
     push_text("x");
-    win.pump(h.pc, false);
+    win.pump(h.pc, h.session, false);
     EXPECT_EQ(taken(h.pc), (std::vector<uint16_t>{0x1071, 0x0635, 0x2D00}));
 }
 
@@ -113,11 +113,11 @@ TEST_F(Keys, F11TogglesFullScreenAndNeverReachesTheProgram) {
     Harness h;
     for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT}) {
         push_key(SDLK_F11, mod);
-        win.pump(h.pc, false);
+        win.pump(h.pc, h.session, false);
         EXPECT_TRUE(win.fullscreen());
         EXPECT_TRUE(SDL_GetWindowFlags(win.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
         push_key(SDLK_F11, mod);
-        win.pump(h.pc, false);
+        win.pump(h.pc, h.session, false);
         EXPECT_FALSE(win.fullscreen());
         EXPECT_TRUE(h.pc.keys.empty());
     }
@@ -126,7 +126,7 @@ TEST_F(Keys, F11TogglesFullScreenAndNeverReachesTheProgram) {
 TEST_F(Keys, WaitingPumpReturnsWithTheKeyThatArrived) {
     Harness h;
     push_key(SDLK_ESCAPE);
-    win.pump(h.pc, true);
+    win.pump(h.pc, h.session, true);
     EXPECT_EQ(taken(h.pc), std::vector<uint16_t>{0x011B});
 }
 
@@ -137,7 +137,7 @@ TEST_F(Keys, TickKeepsKeysUntilThePump) {
     push_key(SDLK_F2);
     win.tick(h.pc);
     EXPECT_TRUE(h.pc.keys.empty());
-    win.pump(h.pc, false);
+    win.pump(h.pc, h.session, false);
     EXPECT_EQ(taken(h.pc), std::vector<uint16_t>{0x3C00});
 }
 
@@ -161,7 +161,7 @@ TEST_P(CloseTest, EndsTheRunWithStatusZero) {
         push_window_event(SDL_WINDOWEVENT_CLOSE);
     }
     int status = h.call([&] {
-        if (GetParam().key_wait) win.pump(h.pc, true);
+        if (GetParam().key_wait) win.pump(h.pc, h.session, true);
         else win.tick(h.pc);
         velkor::exit(7);  // not reached when the close ended the run
     });
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, CloseTest,
 TEST_F(Keys, CtrlCEndsTheRunAsInTheTerminal) {
     Harness h;
     push_key(SDLK_c, KMOD_LCTRL);
-    EXPECT_EQ(h.call([&] { win.pump(h.pc, true); }), 128 + SIGINT);
+    EXPECT_EQ(h.call([&] { win.pump(h.pc, h.session, true); }), 128 + SIGINT);
 }
 
 }  // namespace

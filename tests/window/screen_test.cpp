@@ -34,7 +34,7 @@ TEST_F(Screen, MenuTextRowsAreTheFontsPixelsDoubledDown) {
     h.keys.add(plat::key::F10);
     ASSERT_EQ(h.run(), 0);
     ASSERT_NE(h.line(1).find("MORLESK VELKOR Rev 1.0"), std::string::npos);
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     ASSERT_EQ(surface_width(), 640);
     ASSERT_EQ(surface_height(), 400);
     int lit = 0;
@@ -46,7 +46,7 @@ TEST_F(Screen, MenuTextRowsAreTheFontsPixelsDoubledDown) {
 TEST_F(Screen, CursorShowsWhereTheNextOutputGoes) {
     Harness h;
     h.pc.text.write("Enter trigger level in volts :");
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     int row = h.pc.text.cursor_row(), col = h.pc.text.cursor_col();
     for (int y = row * 8 + 6; y < row * 8 + 8; ++y)
         for (int x = col * 8; x < col * 8 + 8; ++x) EXPECT_EQ(rgb(x, 2 * y), text_ink) << x << ", " << y;
@@ -86,7 +86,7 @@ TEST_F(Screen, ScopeFrameIsTheFramebufferDoubledDown) {
     h.keys.add(plat::key::F7);
     ASSERT_EQ(h.run(), -1);
     ASSERT_TRUE(h.pc.fb.active());
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     int lit = 0;
     expect_framebuffer(*this, h.pc.fb, lit);
     EXPECT_GE(lit, 640 + 144);  // a dot per column and the graticule at least
@@ -96,7 +96,7 @@ TEST_F(Screen, GraphicsFrameOverTextShowsTheFramebufferOnly) {
     Harness h;
     h.pc.text.write("text under the graphics");
     draw_scope_frame(h.pc.fb);
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     int lit = 0;
     expect_framebuffer(*this, h.pc.fb, lit);
     EXPECT_GE(lit, 640 + 144);
@@ -105,11 +105,11 @@ TEST_F(Screen, GraphicsFrameOverTextShowsTheFramebufferOnly) {
 TEST_F(Screen, UncoveredWindowIsRedrawn) {
     Harness h;
     draw_scope_frame(h.pc.fb);
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     SDL_Surface* s = SDL_GetWindowSurface(win.window());
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0x40, 0x80, 0xC0));  // another window was over it
     push_window_event(SDL_WINDOWEVENT_EXPOSED);
-    win.pump(h.pc, false);
+    win.pump(h.pc, h.session, false);
     EXPECT_EQ(rgb(40, 2 * 195), graphics_ink);
     EXPECT_EQ(rgb(41, 2 * 195), 0u);
     EXPECT_EQ(rgb(639, 399), 0u);
@@ -120,7 +120,7 @@ TEST_F(Screen, UncoveredWindowIsRedrawn) {
 TEST_F(Screen, TickRedrawsTheLastPresentedFrameOnly) {
     Harness h;
     h.pc.text.write("first");
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     h.pc.text.clear();
     h.pc.text.write("\n\nsecond");
     push_window_event(SDL_WINDOWEVENT_EXPOSED);
@@ -133,7 +133,7 @@ TEST_F(Screen, TickRedrawsTheLastPresentedFrameOnly) {
         }
     EXPECT_GT(lit_row0, 0);
     EXPECT_EQ(lit_row2, 0);
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     int now_row0 = 0;
     for (int x = 0; x < 640; ++x) now_row0 += rgb(x, 0) != 0 || rgb(x, 4) != 0;
     EXPECT_EQ(now_row0, 0);
@@ -142,9 +142,9 @@ TEST_F(Screen, TickRedrawsTheLastPresentedFrameOnly) {
 TEST_F(Screen, ResizedWindowScalesByTheWholeFactorThatFits) {
     Harness h;
     draw_scope_frame(h.pc.fb);
-    win.present(h.pc);
+    win.present(h.pc, h.session);
     SDL_SetWindowSize(win.window(), 1400, 900);
-    win.pump(h.pc, false);
+    win.pump(h.pc, h.session, false);
     ASSERT_EQ(surface_width(), 1400);
     ASSERT_EQ(surface_height(), 900);
     // factor 2, centred: the frame starts at (60, 50), each pixel 2 x 4

@@ -8,18 +8,20 @@
 namespace velkor::plat {
 
 struct Pc;
+struct Run;
+struct Voltmeter;
 
 // The log's header.
 extern const char* const dvm_log_header;
 
 // A reading: the full scale of its range, the A/D code, the volts shown.
-void dvm_reading(Pc& pc, double range, int code, double volts);
+void dvm_reading(const Pc& pc, Run& run, double range, int code, double volts);
 // From clrscr: the voltmeter, if open, has closed; the log goes to disk.
-void dvm_cleared(Pc& pc);
+void dvm_cleared(Pc& pc, Run& run);
 // The log to disk, at the end of the run.
-void dvm_sync(Pc& pc);
+void dvm_sync(Run& run);
 
 // "n 97  min -0.994 V  max 0.994 V  mean 0.001 V"
-std::string dvm_stats_text(const Pc& pc);
+std::string dvm_stats_text(const Voltmeter& v);
 
 }  // namespace velkor::plat

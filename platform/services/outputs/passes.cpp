@@ -5,14 +5,15 @@
 #include "services/outputs/frame.h"
 #include "services/outputs/measure.h"
 #include "services/outputs/record.h"
+#include "services/run/run.h"
 
 namespace velkor {
 
 void tracedrawn(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale) {
-    plat::Pc& p = plat::pc();
+    plat::Run& r = plat::run();
     plat::FrameColumns cols{codes, trigcol, period_us, fullscale};
-    p.status.readout = plat::measure_text(plat::measure(cols));
-    if (p.recorder) p.recorder->pass(p, cols);
+    r.status.readout = plat::measure_text(plat::measure(cols));
+    if (r.outputs.recorder) r.outputs.recorder->pass(plat::pc(), r.report, cols);
 }
 
 }  // namespace velkor

@@ -6,27 +6,27 @@
 #include <cstring>
 
 #include "pc.h"
-#include "services/run/run.h"
+#include "reports.h"
 #include "services/outputs/saveframe.h"
 
 namespace velkor::plat {
 
-void Recorder::stop(Pc&, const std::string& why, bool lost) {
+void Recorder::stop(Reports& reports, const std::string& why, bool lost) {
     stopped_ = true;
     std::string line = "recording stopped: " + why;
-    if (lost) report_lost(line);  // frames that should have been kept were not
-    else report_notice(line);
+    if (lost) reports.lost(line);  // frames that should have been kept were not
+    else reports.noted(line);
 }
 
-void Recorder::pass(Pc& pc, const FrameColumns& cols) {
+void Recorder::pass(const Pc& pc, Reports& reports, const FrameColumns& cols) {
     if (stopped_) return;
     struct statvfs fs;
     if (::statvfs(dir_.c_str(), &fs) != 0) {
-        stop(pc, dir_ + ": " + std::strerror(errno), true);
+        stop(reports, dir_ + ": " + std::strerror(errno), true);
         return;
     }
     if (uint64_t(fs.f_bavail) * fs.f_frsize < min_free_bytes) {
-        stop(pc, dir_ + ": less than 64 MB free", true);
+        stop(reports, dir_ + ": less than 64 MB free", true);
         return;
     }
     Kept k = keep_frame(dir_, pc.fb, cols, next_);
@@ -35,10 +35,10 @@ void Recorder::pass(Pc& pc, const FrameColumns& cols) {
         ++recorded_;
     }
     if (!k.lost.empty()) {
-        stop(pc, k.lost, true);
+        stop(reports, k.lost, true);
         return;
     }
-    if (recorded_ >= max_) stop(pc, std::to_string(recorded_) + " frames, as --record-max asks", false);
+    if (recorded_ >= max_) stop(reports, std::to_string(recorded_) + " frames, as --record-max asks", false);
 }
 
 }  // namespace velkor::plat

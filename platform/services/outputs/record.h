@@ -12,6 +12,7 @@
 namespace velkor::plat {
 
 struct Pc;
+class Reports;
 
 class Recorder {
 public:
@@ -20,14 +21,15 @@ public:
 
     Recorder(std::string dir, long max_frames) : dir_(std::move(dir)), max_(max_frames) {}
 
-    // The frame a pass has just drawn (on pc's graphics screen).
-    void pass(Pc& pc, const FrameColumns& cols);
+    // The frame a pass has just drawn (on pc's graphics screen); a stop is
+    // said to reports.
+    void pass(const Pc& pc, Reports& reports, const FrameColumns& cols);
 
     bool stopped() const { return stopped_; }
     long recorded() const { return recorded_; }
 
 private:
-    void stop(Pc& pc, const std::string& why, bool lost);
+    void stop(Reports& reports, const std::string& why, bool lost);
 
     std::string dir_;
     long max_;

@@ -111,12 +111,12 @@ Kept keep_frame(const std::string& dir, const Framebuffer& fb, const FrameColumn
 namespace velkor {
 
 int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale) {
-    plat::Pc& p = plat::pc();
-    if (p.save_dir.empty()) return 0;
+    plat::Run& r = plat::run();
+    if (r.outputs.save_dir.empty()) return 0;
     plat::FrameColumns cols{codes, trigcol, period_us, fullscale};
-    plat::Kept k = plat::keep_frame(p.save_dir, p.fb, cols, 1);
+    plat::Kept k = plat::keep_frame(r.outputs.save_dir, plat::pc().fb, cols, 1);
     if (k.lost.empty()) return 0;
-    plat::report_lost_on_closing(k.lost);
+    r.report.lost_on_closing(k.lost);
     return -1;
 }
 

@@ -24,7 +24,7 @@ unsigned accesses = 0;
 
 void port_tick() {
     plat::poll_stop();
-    if (++accesses % tick_every == 0) pc().presenter->tick(pc());
+    if (++accesses % tick_every == 0) plat::run().presenter->tick(pc());
 }
 
 template <typename T, typename Parse>
@@ -40,11 +40,11 @@ int scan(T* value, Parse parse) {
 }  // namespace
 
 void dvmreading(float fullscale, int16_t code, float volts) {
-    plat::dvm_reading(pc(), fullscale, code, volts);
+    plat::dvm_reading(pc(), plat::run(), fullscale, code, volts);
 }
 
 void clrscr() {
-    plat::dvm_cleared(pc());
+    plat::dvm_cleared(pc(), plat::run());
     pc().text.clear();
 }
 
@@ -77,9 +77,10 @@ int scanf(const char*, int16_t* value) { return scan(value, plat::parse_int16); 
 
 int16_t getch() {
     plat::Pc& p = pc();
+    plat::Run& r = plat::run();
     plat::present();
     if (p.keys.empty()) {
-        while (p.keys.empty()) p.presenter->pump(p, true);
+        while (p.keys.empty()) r.presenter->pump(p, r, true);
         p.clock.waited();
     }
     return p.keys.take_char();
@@ -87,23 +88,25 @@ int16_t getch() {
 
 int16_t kbhit() {
     plat::Pc& p = pc();
+    plat::Run& r = plat::run();
     plat::present();
-    p.presenter->pump(p, false);
+    r.presenter->pump(p, r, false);
     return p.keys.empty() ? 0 : 1;
 }
 
 int16_t bioskey(int16_t cmd) {
     plat::Pc& p = pc();
+    plat::Run& r = plat::run();
     plat::present();
     if (cmd == 0) {
         if (!p.keys.has_word()) {
-            while (!p.keys.has_word()) p.presenter->pump(p, true);
+            while (!p.keys.has_word()) r.presenter->pump(p, r, true);
             p.clock.waited();
         }
         return int16_t(p.keys.take_word());
     }
     if (cmd == 1) {
-        p.presenter->pump(p, false);
+        r.presenter->pump(p, r, false);
         return p.keys.has_word() ? 1 : 0;
     }
     return 0;  // shift state: none held
@@ -113,7 +116,7 @@ void delay(uint16_t ms) {
     plat::Pc& p = pc();
     p.clock.delay_ms(ms);
     plat::poll_stop();
-    p.presenter->tick(p);
+    plat::run().presenter->tick(p);
 }
 
 void exit(int16_t status) { plat::end_run(status); }
@@ -138,8 +141,7 @@ void outportb(uint16_t port, uint8_t value) {
 }
 
 void statusnote(const char* note) {
-    plat::Pc& p = pc();
-    p.status.note = note ? note : "";
+    plat::run().report.set_note(note ? note : "");
     plat::present();
 }
 
@@ -161,15 +163,5 @@ Pc& pc() {
 }
 
 void install(Pc* p) { installed = p; }
-
-void present() {
-    Pc& p = pc();
-    if (p.presenter) p.presenter->present(p);
-}
-
-bool can_show_graphics() {
-    Pc& p = pc();
-    return p.presenter && p.presenter->can_show_graphics();
-}
 
 }  // namespace velkor::plat

@@ -139,7 +139,7 @@ void closegraph() {
     if (!f.active()) return;
     f.set_active(false);
     pc().text.clear();
-    pc().status.readout.clear();  // the trace it measured is gone
+    plat::run().status.readout.clear();  // the trace it measured is gone
     plat::tell_closing_losses();
 }
 

@@ -4,10 +4,10 @@
 
 namespace velkor::plat {
 
-struct Pc;
+struct Run;
 class Referee;
 
-// From now on, for as long as pc lives.
-void report_breaches(Pc& pc, Referee& referee);
+// From now on, for as long as run lives; the trace is the installed PC's tap.
+void report_breaches(Run& run, Referee& referee);
 
 }  // namespace velkor::plat

@@ -12,12 +12,36 @@ namespace velkor::plat {
 namespace {
 
 volatile std::sig_atomic_t pending = 0;
+Run* installed = nullptr;
 
 }  // namespace
 
+Run& run() {
+    if (!installed) {
+        std::fputs("velkor: no run installed\n", stderr);
+        std::abort();
+    }
+    return *installed;
+}
+
+void install(Run* r) {
+    if (installed) installed->report.on_change = nullptr;
+    installed = r;
+    if (r) r->report.on_change = [] { present(); };
+}
+
+void present() {
+    Run& r = run();
+    if (r.presenter) r.presenter->present(pc(), r);
+}
+
+bool can_show_graphics() {
+    Run& r = run();
+    return r.presenter && r.presenter->can_show_graphics();
+}
+
 void end_run(int status) {
-    Pc& p = pc();
-    if (p.on_exit) p.on_exit(status);
+    if (installed && installed->on_exit) installed->on_exit(status);
     std::exit(status);  // no one to hand it to
 }
 
@@ -31,45 +55,18 @@ void take_stop() {
     if (sig) end_run(128 + sig);
 }
 
-namespace {
-
-void remember(std::vector<std::string>& said, const std::string& line) {
-    for (const std::string& l : said)
-        if (l == line) return;  // said once is enough
-    said.push_back(line);
-    Pc& p = pc();
-    p.status.alert = line;
-    present();
-}
-
-}  // namespace
-
-void report_lost(const std::string& line) { remember(pc().losses, line); }
-
-void report_notice(const std::string& line) { remember(pc().notices, line); }
-
-void report_lost_on_closing(const std::string& line) {
-    report_lost(line);
-    pc().closing_losses.push_back(line);  // every time: each failed close is told
-}
-
 void tell_closing_losses() {
-    Pc& p = pc();
-    std::vector<std::string> lines;
-    lines.swap(p.closing_losses);
-    if (lines.empty() || !p.presenter || p.presenter->status_on_text()) return;
+    Run& r = run();
+    std::vector<std::string> lines = r.report.take_closing();
+    if (lines.empty() || !r.presenter || r.presenter->status_on_text()) return;
+    TextScreen& text = pc().text;
     for (const std::string& line : lines) {
-        p.text.write(line);
-        p.text.write("\n");
+        text.write(line);
+        text.write("\n");
     }
-    p.text.write("press any key\n");
+    text.write("press any key\n");
     // A whole key word: a function key leaves nothing behind for the menu.
     bioskey(0);
-}
-
-int final_status(int status) {
-    Pc& p = pc();
-    return status == 0 && !p.losses.empty() ? 1 : status;
 }
 
 }  // namespace velkor::plat

@@ -1,14 +1,48 @@
-// How a run ends, for every way out: the program's exit, F10, a closed
-// window, a signal, a terminal that went away. Presenters and services call
-// these; only the process entry (or a test harness) decides what ending means.
+// One start of velkor on the PC: what the status line shows, the report of
+// what was lost and noted, the outputs, the presenter, and how the run ends,
+// for every way out: the program's exit, F10, a closed window, a signal, a
+// terminal that went away. Presenters and services call end_run; only the
+// process entry (or a test harness) decides what ending means.
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
+
+#include "services/outputs/outputs.h"
+#include "services/run/report.h"
 
 namespace velkor::plat {
 
-// Ends the run with this status through the installed PC's on_exit. Never
+class Presenter;
+
+// What a presenter shows outside the PC's screen besides the unit in use
+// (which the port names) and the report's note and alert.
+struct StatusLine {
+    std::string readout;   // what the screen on view measures (the trace's frequency, levels)
+    std::string protocol;  // the first breach of the protocol the simulated unit saw
+};
+
+struct Run {
+    StatusLine status;
+    RunReport report;
+    Outputs outputs;
+    Presenter* presenter = nullptr;
+    // How the run ends: the process entry ends the process, a test harness
+    // unwinds back to itself. Never returns.
+    std::function<void(int)> on_exit;
+};
+
+Run& run();
+// The run the platform operations serve; its report presents what changes.
+void install(Run* run);
+
+// Present now (the program is about to wait or look at the keyboard).
+void present();
+// Whether whatever presents the PC can show its graphics screen.
+bool can_show_graphics();
+
+// Ends the run with this status through the installed run's on_exit. Never
 // returns.
 [[noreturn]] void end_run(int status);
 
@@ -24,24 +58,9 @@ inline void poll_stop() {
     if (stop_requested()) take_stop();
 }
 
-// Some output of the run could not be written (a trace, a log, a saved
-// frame): the line goes on the status line now and on standard error once
-// the terminal is back, and the run ends with status 1 instead of 0.
-void report_lost(const std::string& line);
-
-// Something the operator should know about the run's output that is no
-// loss (a trace or a recording that stopped at its limit): the status line
-// now, standard error at the end; the status stays.
-void report_notice(const std::string& line);
-
-// As report_lost, for output lost as the graphics screen closes (the frame
-// saved at the close): where no status line shows beside the text screen,
-// closegraph also puts the line there, with "press any key" and a key wait.
-void report_lost_on_closing(const std::string& line);
-// Called by closegraph on the fresh text screen.
+// On the fresh text screen of a screen that closed: where no status line
+// shows beside it, the losses of the close, each once, then "press any key"
+// and a key wait.
 void tell_closing_losses();
-
-// The status a run ends with, given the one asked for and what was lost.
-int final_status(int status);
 
 }  // namespace velkor::plat

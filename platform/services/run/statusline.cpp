@@ -2,13 +2,15 @@
 
 #include "pc.h"
 #include "port/lpt.h"
+#include "services/run/run.h"
 
 namespace velkor::plat {
 
-std::string status_text(const Pc& pc, std::string_view sep) {
+std::string status_text(const Pc& pc, const Run& run, std::string_view sep) {
     std::string s = pc.port ? pc.port->name() : "no port";
     // The readout last: a narrow line cuts numbers, never what went wrong.
-    for (const std::string* part : {&pc.status.protocol, &pc.status.note, &pc.status.alert, &pc.status.readout}) {
+    for (const std::string* part :
+         {&run.status.protocol, &run.report.note(), &run.report.alert(), &run.status.readout}) {
         if (part->empty()) continue;
         s += sep;
         s += *part;
@@ -32,10 +34,10 @@ std::string shorten(std::string_view text, size_t width) {
     return std::string(text.substr(0, cut)) + std::string(dots);
 }
 
-bool ScreenWatch::changed(const Pc& pc) {
+bool ScreenWatch::changed(const Pc& pc, const Run& run) {
     const bool graphics = pc.fb.active();
     const uint64_t gen = graphics ? pc.fb.generation() : pc.text.generation();
-    std::string status = status_text(pc, "\n");
+    std::string status = status_text(pc, run, "\n");
     if (known_ && graphics == graphics_ && gen == generation_ && status == status_) return false;
     switched_ = !known_ || graphics != graphics_;
     known_ = true;

@@ -11,10 +11,11 @@
 namespace velkor::plat {
 
 struct Pc;
+struct Run;
 
-// The unit's name, then the protocol breach, the note, the alert and the
-// readout where there are any, joined by sep.
-std::string status_text(const Pc& pc, std::string_view sep);
+// The unit's name, then the protocol breach, the report's note and alert and
+// the readout where there are any, joined by sep.
+std::string status_text(const Pc& pc, const Run& run, std::string_view sep);
 
 // The text in at most width characters: whole if it fits, else cut after a
 // word, with "..." (inside a word only where that word is most of the line).
@@ -25,7 +26,7 @@ class ScreenWatch {
 public:
     // True when the screen (text or graphics, whichever is up) or the
     // status text differs from the last call that returned true.
-    bool changed(const Pc& pc);
+    bool changed(const Pc& pc, const Run& run);
     // Forget what was shown (the terminal was resized or cleared).
     void forget() { known_ = false; }
     bool graphics() const { return graphics_; }

@@ -60,7 +60,7 @@ inline Frame scope_frame(std::shared_ptr<const plat::SignalSource> source, plat:
     ScreenRig r;
     r.unit.set_source(std::move(source));
     r.unit.set_range(range);
-    r.h.pc.save_dir = dir;
+    r.h.session.outputs.save_dir = dir;
     r.h.pc.clock.advance_to(start_us);
     r.key_after_pass(2);
     r.run_scope();

@@ -59,7 +59,7 @@ struct LoggedRig {
     explicit LoggedRig(const std::string& path) {
         std::string error;
         EXPECT_TRUE(log.open(path, plat::dvm_log_header, error)) << error;
-        r.h.pc.dvm_log = &log;
+        r.h.session.outputs.dvm_log = &log;
     }
     void run(uint64_t esc_us) {
         r.h.keys.add(key::Esc, esc_us);
@@ -148,7 +148,7 @@ TEST(DvmLog, SlowSineAgreesWithTheGeneratorAndGnuplot) {
 
     long n = 0;
     double smin = 0, smax = 0, smean = 0;
-    const std::string& shown = g.r.h.pc.status.readout;
+    const std::string& shown = g.r.h.session.status.readout;
     ASSERT_EQ(std::sscanf(shown.c_str(), "n %ld  min %lf V  max %lf V  mean %lf V", &n, &smin, &smax, &smean), 4)
         << shown;
     Stats st;
@@ -192,8 +192,8 @@ class DvmLogLost : public testing::TestWithParam<bool> {};
 
 class Screens : public plat::HeadlessPresenter {
 public:
-    void present(const plat::Pc& pc) override {
-        HeadlessPresenter::present(pc);
+    void present(const plat::Pc& pc, const plat::Run& run) override {
+        HeadlessPresenter::present(pc, run);
         std::string s;
         for (int r = 0; r < 3; ++r) s += pc.text.row(r);
         shown.push_back(s);
@@ -209,11 +209,11 @@ TEST_P(DvmLogLost, FullDiskIsToldAndTheScreenGoesOn) {
     Harness h;
     Screens screens;
     screens.set_status_on_text(status_line);
-    h.pc.presenter = &screens;
+    h.session.presenter = &screens;
     plat::LineLog log;
     std::string error;
     ASSERT_TRUE(log.open(fs.file("dvm.csv"), plat::dvm_log_header, error)) << error;
-    h.pc.dvm_log = &log;
+    h.session.outputs.dvm_log = &log;
     fs.fill(0);  // the log's first page has room for some 70 lines, then none is left
     screens.add(key::F1, 0);
     screens.add(key::Esc, 30'000'000);
@@ -222,9 +222,9 @@ TEST_P(DvmLogLost, FullDiskIsToldAndTheScreenGoesOn) {
     EXPECT_EQ(h.run(), 0);
 
     const std::string line = "dvm log: " + fs.file("dvm.csv") + ": " + std::strerror(ENOSPC);
-    EXPECT_EQ(h.pc.losses, std::vector<std::string>{line});
-    EXPECT_EQ(plat::final_status(0), 1);
-    EXPECT_EQ(h.pc.status.alert, line);
+    EXPECT_EQ(h.session.report.losses(), std::vector<std::string>{line});
+    EXPECT_EQ(h.session.report.final_status(0), 1);
+    EXPECT_EQ(h.session.report.alert(), line);
     // Whole lines only: the one that found the disk full is not left half written.
     std::vector<LogLine> kept;
     EXPECT_TRUE(read_log(fs.file("dvm.csv"), kept));
@@ -233,7 +233,7 @@ TEST_P(DvmLogLost, FullDiskIsToldAndTheScreenGoesOn) {
     EXPECT_EQ(bytes.back(), '\n');
     EXPECT_LE(bytes.size(), size_t(SmallFs::page));
     EXPECT_GT(kept.size(), 10u);
-    EXPECT_GT(h.pc.dvm.n, long(kept.size()) + 10) << "the voltmeter went on";
+    EXPECT_GT(h.session.outputs.dvm.n, long(kept.size()) + 10) << "the voltmeter went on";
     bool told = false;
     for (const std::string& s : screens.shown)
         told = told || (s.rfind(line, 0) == 0 && s.find("press any key") != std::string::npos);

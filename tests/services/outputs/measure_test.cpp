@@ -20,9 +20,9 @@ using plat::Wave;
 // Sees every status readout the program would show.
 class Watching : public plat::HeadlessPresenter {
 public:
-    void present(const plat::Pc& pc) override {
-        HeadlessPresenter::present(pc);
-        if (!pc.status.readout.empty()) last = pc.status.readout;
+    void present(const plat::Pc& pc, const plat::Run& run) override {
+        HeadlessPresenter::present(pc, run);
+        if (!run.status.readout.empty()) last = run.status.readout;
     }
     std::string last;
 };
@@ -69,10 +69,10 @@ TEST_P(Measured, AgreeWithGnuplotAndTheGenerator) {
     TempDir d;
     ScreenRig r;
     Watching watch;
-    r.h.pc.presenter = &watch;
+    r.h.session.presenter = &watch;
     r.unit.set_signal(c.spec);
     r.unit.set_range(c.range);
-    r.h.pc.save_dir = d.path();
+    r.h.session.outputs.save_dir = d.path();
     r.key_after_pass(2);
     EXPECT_EQ(r.run_scope(), 0);
 
@@ -127,7 +127,7 @@ TEST_P(Measured, AgreeWithGnuplotAndTheGenerator) {
     EXPECT_NEAR(svpp, row.vpp, 0.0051) << watch.last;
     EXPECT_NEAR(smean, row.mean, 0.0051) << watch.last;
     EXPECT_NEAR(srms, row.rms, 0.0051) << watch.last;
-    EXPECT_EQ(r.h.pc.status.readout, "") << "gone with the scope";
+    EXPECT_EQ(r.h.session.status.readout, "") << "gone with the scope";
 }
 
 SignalSpec wave(Wave kind, double freq, double amp, double offset = 0) {

@@ -25,7 +25,7 @@ TEST(Record, EveryPassUntilTheMostAskedThenANote) {
     std::fclose(std::fopen(d.file("scope-0001.csv").c_str(), "w"));  // someone's: number 1 is taken
     ScreenRig r;
     plat::Recorder rec(d.path(), 3);
-    r.h.pc.recorder = &rec;
+    r.h.session.outputs.recorder = &rec;
     smode = 2;
     plat::SignalSpec s;
     s.kind = plat::Wave::Square;
@@ -42,9 +42,9 @@ TEST(Record, EveryPassUntilTheMostAskedThenANote) {
     auto rows = read_lines(d.file("measurements.csv"));
     ASSERT_EQ(rows.size(), 4u);
     for (size_t k = 1; k <= 3; ++k) EXPECT_EQ(rows[k].rfind(std::to_string(k + 1) + ",", 0), 0u) << rows[k];
-    EXPECT_EQ(r.h.pc.status.alert, "recording stopped: 3 frames, as --record-max asks");
-    EXPECT_TRUE(r.h.pc.losses.empty()) << "stopping at the most asked loses nothing";
-    EXPECT_EQ(plat::final_status(0), 0);
+    EXPECT_EQ(r.h.session.report.alert(), "recording stopped: 3 frames, as --record-max asks");
+    EXPECT_TRUE(r.h.session.report.losses().empty()) << "stopping at the most asked loses nothing";
+    EXPECT_EQ(r.h.session.report.final_status(0), 0);
 }
 
 // A file system short of room stops the recording before it fills: a loss.
@@ -53,13 +53,13 @@ TEST(Record, LowOnSpaceStopsWithANoteAndIsALoss) {
     if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
     ScreenRig r;
     plat::Recorder rec(fs.path(), 1000);
-    r.h.pc.recorder = &rec;
+    r.h.session.outputs.recorder = &rec;
     r.key_after_pass(3);
     EXPECT_EQ(r.run_scope(), 0);
     const std::string line = "recording stopped: " + fs.path() + ": less than 64 MB free";
-    EXPECT_EQ(r.h.pc.losses, std::vector<std::string>{line});
-    EXPECT_EQ(r.h.pc.status.alert, line);
-    EXPECT_EQ(plat::final_status(0), 1);
+    EXPECT_EQ(r.h.session.report.losses(), std::vector<std::string>{line});
+    EXPECT_EQ(r.h.session.report.alert(), line);
+    EXPECT_EQ(r.h.session.report.final_status(0), 1);
     EXPECT_FALSE(std::filesystem::exists(fs.file(frame(1, ".png"))));
 }
 

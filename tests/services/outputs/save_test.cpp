@@ -50,7 +50,7 @@ void expect_png_is_frame(const std::string& path, const plat::Framebuffer& fb) {
 TEST(ScopeSave, FreeRunningFrameAndItsSamples) {
     TempDir d;
     ScreenRig r;
-    r.h.pc.save_dir = d.path();
+    r.h.session.outputs.save_dir = d.path();
     std::vector<uint8_t> codes(641);
     for (int n = 0; n < 641; ++n) codes[size_t(n)] = uint8_t(n * 3);
     r.unit.feed(codes);
@@ -67,14 +67,14 @@ TEST(ScopeSave, FreeRunningFrameAndItsSamples) {
         EXPECT_EQ(rows[size_t(x)].t, 100L * x) << "free-running: time from column 0";
         EXPECT_NEAR(rows[size_t(x)].volts, (codes[size_t(x + 1)] - 127) * 2.4 / 128, 1e-5);
     }
-    EXPECT_EQ(r.h.pc.status.note, "");
+    EXPECT_EQ(r.h.session.report.note(), "");
 }
 
 TEST(ScopeSave, TriggeredTimeCountsFromTheTriggerAndNumbersGoOn) {
     TempDir d;
     for (int run = 1; run <= 2; ++run) {
         ScreenRig r;
-        r.h.pc.save_dir = d.path();
+        r.h.session.outputs.save_dir = d.path();
         smode = 1;
         r.unit.set_range(plat::RangeSwitch::V12);
         std::vector<uint8_t> codes(2048, 200);
@@ -103,7 +103,7 @@ TEST(ScopeSave, TriggeredTimeCountsFromTheTriggerAndNumbersGoOn) {
 TEST(ScopeSave, KeptFrameIsTheOneOnScreen) {
     TempDir d;
     ScreenRig r;
-    r.h.pc.save_dir = d.path();
+    r.h.session.outputs.save_dir = d.path();
     smode = 2;
     std::vector<uint8_t> rising(2048, 180);
     std::fill(rising.begin(), rising.begin() + 400, 60);
@@ -125,7 +125,7 @@ TEST(ScopeSave, KeptFrameIsTheOneOnScreen) {
 TEST(ScopeSave, NothingWithoutATrace) {
     TempDir d;
     ScreenRig r;
-    r.h.pc.save_dir = d.path();
+    r.h.session.outputs.save_dir = d.path();
     smode = 2;
     r.unit.feed({127});  // never triggers
     r.h.keys.add(' ', 1'000'000);
@@ -192,7 +192,7 @@ TEST_P(FailedSave, LeavesNoFileAndSaysWhy) {
     if (!place.why.empty()) GTEST_SKIP() << place.why;
     ScreenRig r;
     r.h.keys.set_status_on_text(status_line);
-    r.h.pc.save_dir = place.dir;
+    r.h.session.outputs.save_dir = place.dir;
     r.key_after_pass(2);
     r.h.keys.add(' ', 30'000'000);  // long after the scope closed
     EXPECT_EQ(r.run_scope(), 0);
@@ -200,9 +200,9 @@ TEST_P(FailedSave, LeavesNoFileAndSaysWhy) {
 
     const std::string line =
         "could not save the frame: " + place.dir + "/scope-0001" + c.failing + ": " + std::strerror(place.error);
-    EXPECT_EQ(r.h.pc.losses, std::vector<std::string>{line});
-    EXPECT_EQ(r.h.pc.status.alert, line);
-    EXPECT_EQ(plat::final_status(0), 1);
+    EXPECT_EQ(r.h.session.report.losses(), std::vector<std::string>{line});
+    EXPECT_EQ(r.h.session.report.alert(), line);
+    EXPECT_EQ(r.h.session.report.final_status(0), 1);
     for (const char* ext : {".png", ".csv", ".sr"})
         EXPECT_FALSE(std::filesystem::exists(place.dir + "/scope-0001" + ext)) << ext;
 
@@ -238,15 +238,15 @@ TEST(ScopeSave, ARowThatCannotBeAddedIsALossAndTheFrameStays) {
     if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
     fs.fill(6);  // PNG one page, CSV four, session file one
     ScreenRig r;
-    r.h.pc.save_dir = fs.path();
+    r.h.session.outputs.save_dir = fs.path();
     r.key_after_pass(2);
     EXPECT_EQ(r.run_scope(), 0);
     for (const char* ext : {".png", ".csv", ".sr"})
         EXPECT_TRUE(std::filesystem::exists(fs.file(std::string("scope-0001") + ext))) << ext;
     const std::string line =
         "could not add the frame's measurements: " + fs.file("measurements.csv") + ": " + std::strerror(ENOSPC);
-    EXPECT_EQ(r.h.pc.losses, std::vector<std::string>{line});
-    EXPECT_EQ(plat::final_status(0), 1);
+    EXPECT_EQ(r.h.session.report.losses(), std::vector<std::string>{line});
+    EXPECT_EQ(r.h.session.report.final_status(0), 1);
 }
 
 }  // namespace

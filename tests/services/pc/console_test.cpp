@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Console, ScanInt,
 // A presenter that keeps what the screen held each time it was shown.
 class Snapshots : public plat::HeadlessPresenter {
 public:
-    void present(const plat::Pc& pc) override {
-        HeadlessPresenter::present(pc);
+    void present(const plat::Pc& pc, const plat::Run& run) override {
+        HeadlessPresenter::present(pc, run);
         shown = pc.text.row(0);
     }
     std::string shown;
@@ -126,7 +126,7 @@ public:
 TEST(Console, TextWithoutLineEndShowsBeforeTheWait) {
     Harness h;
     Snapshots s;
-    h.pc.presenter = &s;
+    h.session.presenter = &s;
     h.call([] {
         velkor::printf("Select :");
         velkor::getch();
