@@ -14,7 +14,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-apps imagemagick gtkwave
   libfuse3-dev fuse3
-  sox sigrok-cli zip unzip gnuplot-nox pulseview
+  sox sigrok-cli zip unzip gnuplot-nox pulseview python3
 )
 fuzz_packages=(
   clang libclang-rt-14-dev

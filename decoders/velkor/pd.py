@@ -12,15 +12,25 @@ class SamplerateError(Exception):
 # of a byte, as the PC's translation table has it.
 NIBBLE = (4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11)
 
+# The wire as velkor's own code has it (platform/port/protocol.h); a test of
+# velkor's holds these against it.
+ATTENTION, CONVERSION, ARM = 0xD0, 0xC0, 0xDF   # the opening pulses
 PULSES = {
-    0xD0: ('attention pulse', 'attention', 'A'),
-    0xC0: ('conversion pulse', 'conversion', 'C'),
-    0xDF: ('arm pulse', 'arm', 'R'),
+    ATTENTION: ('attention pulse', 'attention', 'A'),
+    CONVERSION: ('conversion pulse', 'conversion', 'C'),
+    ARM: ('arm pulse', 'arm', 'R'),
 }
 
-D4, D5, D7 = 0x10, 0x20, 0x80
+D3, D4, D5, D7 = 0x08, 0x10, 0x20, 0x80
 HS = 0x08        # status bit 3: low while the unit answers
 READY = 0x10     # status bit 4: the unit shows it after the arm pulse
+BUSY = 0x80      # status bit 7: the register reads pin 11 inverted
+RANGE = 0x30     # status bits 5 and 4: the range code, kept by the translation
+RANGES = {0x30: '12', 0x10: '6'}   # full scale in volts; any other code: 2.4
+OTHER_RANGE = '2.4'
+PULSE_S = 0.1    # every opening pulse, at least
+SETTLE_S = 0.001  # from the attention pulse to the range read
+PERIOD_BASE = 267  # the sample period in us is this minus the configuration word
 
 class Ann:
     PULSE, WORD, RANGE, CONVERSION, CAPTURE, BIT, NIBBLE, READY, SAMPLE, WARNING = range(10)
@@ -109,7 +119,7 @@ class Decoder(srd.Decoder):
 
     def nibble(self, status):
         if self.options['source'] == 'cable':
-            status ^= 0x80  # the register reads pin 11 inverted
+            status ^= BUSY  # the register reads pin 11 inverted
         return NIBBLE[(status >> 4) & 0x0F]
 
     # The lines as one data byte and one status byte (bits 3 to 7).
@@ -194,14 +204,14 @@ class Decoder(srd.Decoder):
         self.put_ann(ss, n, Ann.PULSE, ['%s 0x%02X, %.1f ms' % (names[0], pattern, ms),
                                         '%s %.1f ms' % (names[1], ms), names[2]])
         # One sample's grace: a logic analyser may see either edge a sample late.
-        if n - ss + 1 < self.samples(0.1):
+        if n - ss + 1 < self.samples(PULSE_S):
             self.warn(ss, n, 'pulse 0x%02X of %.1f ms: shorter than 100 ms' % (pattern, ms))
-        if pattern == 0xD0:
+        if pattern == ATTENTION:
             # A configuration transfer or a range query: the PC reads the
             # range 1 ms after the pulse; a request soon after means bits.
             self.exchange = 'attention'
-            self.deadline = n + self.samples(0.001) + 2
-        elif pattern == 0xC0:
+            self.deadline = n + self.samples(SETTLE_S) + 2
+        elif pattern == CONVERSION:
             self.exchange = 'conversion'
             self.nibbles = []
         else:
@@ -223,9 +233,9 @@ class Decoder(srd.Decoder):
     # the query ends, before anything that follows changes them).
     def range_query(self, status):
         ss = self.pulse_es
-        es = ss + self.samples(0.001)
-        code = status & 0x30  # the translation keeps status bits 4 and 5 as they are
-        volts = {0x30: '12', 0x10: '6'}.get(code, '2.4')
+        es = ss + self.samples(SETTLE_S)
+        code = status & RANGE  # the translation keeps status bits 4 and 5 as they are
+        volts = RANGES.get(code, OTHER_RANGE)
         self.put_ann(ss, es, Ann.RANGE, ['range query: %s V' % volts, 'range %s V' % volts, volts])
 
     def begin_config(self):
@@ -277,7 +287,7 @@ class Decoder(srd.Decoder):
             self.put_ann(self.req_ss, n, Ann.BIT, ['bit %d: %d' % (k, bit), '%d' % bit])
             if len(self.bits) == 8:
                 word = sum(b << i for i, b in enumerate(self.bits))
-                period = 267 - word
+                period = PERIOD_BASE - word
                 self.put_ann(self.pulse_es, n, Ann.WORD,
                              ['configuration word %d (0x%02x): period %d us' % (word, word, period),
                               'word %d: %d us' % (word, period), '%d' % word])
@@ -292,7 +302,7 @@ class Decoder(srd.Decoder):
                              ['single conversion: A/D reading %02x' % code, 'A/D %02x' % code, '%02x' % code])
                 self.exchange = None
         elif self.exchange == 'capture':
-            if self.req_data & 0x08:  # D3 high asks for the low nibble
+            if self.req_data & D3:  # D3 high asks for the low nibble
                 self.low = (self.req_ss, value)
             elif self.low is not None:
                 ss, low = self.low

@@ -1,6 +1,10 @@
 // Forced into every file of the program by the build: the program reaches the
 // world only through platform.h and graphics.h, never through a library the
-// platform uses. Any of these headers, included anyway, fails to compile.
+// platform uses, the platform's own headers, or the port itself. Any of these
+// headers, included anyway, fails to compile; so does a port instruction of
+// <sys/io.h>, which would reach the real port past the clock, the referee and
+// the trace. What a declaration written by hand calls is caught in the
+// objects (tests/walls/calls.py).
 #pragma once
 
 #pragma GCC poison initscr newterm endwin wgetch                        // curses
@@ -9,3 +13,6 @@
 #pragma GCC poison png_create_write_struct png_create_read_struct       // libpng
 #pragma GCC poison zip_open zip_source_buffer                           // libzip
 #pragma GCC poison sf_open sf_readf_float                               // libsndfile
+#pragma GCC poison inb outb inw outw inl outl ioperm iopl               // the port, past the PC
+// Every header of the platform but its API declares its names in velkor::plat.
+#pragma GCC poison plat

@@ -7,6 +7,7 @@
 #include "port/wiretrace.h"
 
 #include "port/crashflush.h"
+#include "port/protocol.h"
 #include "writeall.h"
 
 #include <fcntl.h>
@@ -81,7 +82,7 @@ public:
         change(Port, port, now_us);
         change(Status, value, now_us);
         for (int k = 3; k <= 7; ++k) change(Sig(S3 + k - 3), (value >> k) & 1, now_us);
-        change(Hs, (value >> 3) & 1, now_us);
+        change(Hs, (value & wire::hs_n) != 0, now_us);
         done(now_us);
     }
     void write(uint16_t port, uint8_t value, uint64_t now_us) override {
@@ -91,9 +92,9 @@ public:
         change(Port, port, now_us);
         change(Data, value, now_us);
         for (int k = 0; k <= 7; ++k) change(Sig(D0 + k), (value >> k) & 1, now_us);
-        change(Req, (value >> 7) & 1, now_us);
-        change(Atn, (value >> 5) & 1, now_us);
-        change(Cfgbit, (value >> 4) & 1, now_us);
+        change(Req, (value & wire::req_n) != 0, now_us);
+        change(Atn, (value & wire::atn_n) != 0, now_us);
+        change(Cfgbit, (value & wire::cfgbit) != 0, now_us);
         done(now_us);
     }
     void breach(uint64_t now_us) override {

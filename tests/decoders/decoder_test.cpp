@@ -18,8 +18,9 @@
 #include "port/wiretrace.h"
 #include "services/run/breachreport.h"
 #include "support/harness.h"
-#include "support/workdir.h"
 #include "support/shell.h"
+#include "support/simunit_access.h"
+#include "support/workdir.h"
 
 namespace velkor::test {
 namespace {
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {plat::Rule::Rest}},
         WrongCase{"RequestNeverAnsweredWithinTheTrace",
                   [](plat::SimUnit& unit) {
-                      unit.faults.stuck = plat::SimUnit::Stuck::High;
+                      faults(unit).stuck = plat::SimUnit::Stuck::High;
                       attention(100);
                       outportb(data_reg, 0xF0);
                       outportb(data_reg, 0x70);
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         WrongCase{"RequestGivenUpByTheProgram",
                   [](plat::SimUnit& unit) {
-                      unit.faults.stuck = plat::SimUnit::Stuck::High;
+                      faults(unit).stuck = plat::SimUnit::Stuck::High;
                       configvelkor(100);
                   },
                   {"request never answered", "configuration transfer ended after 0 of 8 bits"},
@@ -216,7 +217,7 @@ TEST_P(Source, CodesAsTheUnitSentThem) {
     h.plug(&unit);
     std::vector<uint8_t> codes(256);
     for (int i = 0; i < 256; ++i) codes[size_t(i)] = uint8_t(i * 37 + 11);  // a permutation of 0..255
-    unit.feed(codes);
+    feed(unit, codes);
     std::string error;
     auto trace = plat::open_wire_trace(dir.file("trace.vcd"), error);
     ASSERT_TRUE(trace) << error;

@@ -35,7 +35,7 @@ class BoundedWait : public testing::TestWithParam<Miss> {};
 
 TEST_P(BoundedWait, EndsAndReleasesTheLines) {
     Rig r;
-    GetParam().fault(r.unit.faults);
+    GetParam().fault(faults(r.unit));
     if (GetParam().unanswered) r.unit.referee().allow(plat::Rule::Answer);
     int16_t got = -9;
     ASSERT_EQ(r.h.call([&] { got = GetParam().op(); }), 0);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoundedWait, AfterAFailedArmTheCaptureTouchesNoPort) {
     Rig r;
-    r.unit.faults.never_ready = true;
+    faults(r.unit).never_ready = true;
     size_t before = 0;
     int16_t got = -9;
     r.h.call([&] {
@@ -128,7 +128,7 @@ TEST(BoundedWait, MenuReportsTheMissingUnitAndReturns) {
     WorkDir dir;  // a VELKOR.CFG for LPT2: the menu starts without the missing-file message
     for (bool key_after : {false, true}) {
         Rig r;
-        r.unit.faults.stuck = Stuck::High;
+        faults(r.unit).stuck = Stuck::High;
         r.unit.referee().allow(plat::Rule::Answer);
         r.h.keys.add(plat::key::F6);
         r.h.keys.add_text("60");

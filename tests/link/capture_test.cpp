@@ -29,7 +29,7 @@ TEST(Capture, PostZeroTouchesNoPort) {
 TEST(Capture, FreeRunningFillsSlotsZeroTo640) {
     Rig r;
     auto codes = ramp(2000);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     std::fill(std::begin(data), std::end(data), uint8_t(0xEE));
     int16_t got = -9;
     r.h.call([&] {
@@ -84,7 +84,7 @@ class Trigger : public testing::TestWithParam<TrigCase> {};
 TEST_P(Trigger, FiresWhereTheSlopeCrossesTheLevel) {
     const TrigCase& c = GetParam();
     Rig r;
-    r.unit.feed(c.codes);
+    feed(r.unit, c.codes);
     r.h.keys.add(0x1C0D, 0);  // lets a search that never fires end
     const int16_t post = 5;
     int16_t got = -9;
@@ -121,7 +121,7 @@ TEST(Capture, LongSearchWrapsThePastSlot1023) {
     codes.push_back(50);
     codes.push_back(150);  // fires: sample 1502
     for (int k = 0; k < 700; ++k) codes.push_back(uint8_t(k));
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     int16_t got = -9;
     r.h.call([&] {
         armunit();
@@ -145,11 +145,11 @@ struct BoundCase {
 class SlowFrom : public Recorder {
 public:
     SlowFrom(plat::SimUnit& unit, int from, uint32_t delay) : unit_(unit), writes_(2 + 4 * from), delay_(delay) {
-        if (writes_ == 2) unit_.faults.answer_delay_us = delay_;  // the arm pulse is no sample
+        if (writes_ == 2) faults(unit_).answer_delay_us = delay_;  // the arm pulse is no sample
     }
     void write(uint16_t port, uint8_t value, uint64_t t) override {
         Recorder::write(port, value, t);
-        if (++seen_ == writes_) unit_.faults.answer_delay_us = delay_;
+        if (++seen_ == writes_) faults(unit_).answer_delay_us = delay_;
     }
 
 private:
@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Capture, UnitFallingSilentMidCaptureIsAnUnderrun) {
     Rig r;
     auto codes = ramp(700);
-    r.unit.feed(codes);
-    r.unit.faults.no_answer_from_sample = 300;
+    feed(r.unit, codes);
+    faults(r.unit).no_answer_from_sample = 300;
     int16_t got = -9;
     r.h.call([&] {
         armunit();

@@ -128,8 +128,8 @@ class Conversion : public testing::TestWithParam<ConvCase> {};
 TEST_P(Conversion, AssemblesTheByteFromTheReadsAfterTheAnswers) {
     for (bool late : {false, true}) {
         Rig r;
-        r.unit.faults.late_nibble = late;  // the answering read shows a wrong nibble
-        r.unit.feed({GetParam().code});
+        faults(r.unit).late_nibble = late;  // the answering read shows a wrong nibble
+        feed(r.unit, {GetParam().code});
         int16_t got = -1;
         r.h.call([&] { got = getad0(); });
         EXPECT_EQ(got, GetParam().code) << "late nibble " << late;

@@ -41,8 +41,8 @@ std::vector<Step> steps(const std::vector<Access>& log) {
 
 TEST(Handshake, CaptureWaitsForEveryAnswerAndEveryRest) {
     Rig r;
-    r.unit.faults.answer_delay_us = 6;
-    r.unit.feed({0x3A, 0xC5, 0x7F, 0x01});
+    faults(r.unit).answer_delay_us = 6;
+    feed(r.unit, {0x3A, 0xC5, 0x7F, 0x01});
     int16_t got = -9;
     r.h.call([&] {
         armunit();
@@ -73,8 +73,8 @@ TEST(Handshake, CaptureWaitsForEveryAnswerAndEveryRest) {
 
 TEST(Handshake, ConversionTakesTheReadAfterEachAnswerAndEndsWithTheRelease) {
     Rig r;
-    r.unit.faults.answer_delay_us = 6;
-    r.unit.feed({0x5A});
+    faults(r.unit).answer_delay_us = 6;
+    feed(r.unit, {0x5A});
     int16_t got = -9;
     r.h.call([&] { got = getad0(); });
     EXPECT_EQ(got, 0x5A);
@@ -93,7 +93,7 @@ TEST(Handshake, ConversionTakesTheReadAfterEachAnswerAndEndsWithTheRelease) {
 
 TEST(Handshake, ConfigurationBitsWaitForAnswerAndRestAndEndWithOneRead) {
     Rig r;
-    r.unit.faults.answer_delay_us = 6;
+    faults(r.unit).answer_delay_us = 6;
     r.unit.set_range(plat::RangeSwitch::V6);
     int16_t got = -9;
     r.h.call([&] { got = configvelkor(0x5C); });

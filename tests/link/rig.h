@@ -9,6 +9,7 @@
 #include "port/tap.h"
 #include "port/sim/simunit.h"
 #include "support/harness.h"
+#include "support/simunit_access.h"
 #include "support/workdir.h"
 
 namespace velkor::test {

@@ -23,7 +23,7 @@ TEST_P(DvmReading, OneLineOfFortyThree) {
     const Reading& c = GetParam();
     ScreenRig r;
     r.unit.set_range(c.range);
-    r.unit.feed({c.code});
+    feed(r.unit, {c.code});
     r.h.keys.add(key::Esc);
     r.h.call([] { dvm(); });
     EXPECT_EQ(r.h.line(0), "MORLESK VELKOR");
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Dvm, TypedAheadKeysGoOneAPassUntilEsc) {
     ScreenRig r;
-    r.unit.feed({127, 200, 10, 255});
+    feed(r.unit, {127, 200, 10, 255});
     r.h.keys.add('a');
     r.h.keys.add(key::F1);  // two codes, 0 then its scan code: two passes
     r.h.keys.add(key::Esc);
@@ -70,7 +70,7 @@ TEST(Dvm, TypedAheadKeysGoOneAPassUntilEsc) {
 
 TEST(Dvm, RangeSwitchShowsOnTheNextLine) {
     ScreenRig r;
-    r.unit.feed({255});
+    feed(r.unit, {255});
     // Turned while the second pass's range query opens.
     std::string first;
     r.ex.at(Exchanges::query, 2, [&] {
@@ -86,7 +86,7 @@ TEST(Dvm, RangeSwitchShowsOnTheNextLine) {
 
 TEST(Dvm, PassesRunUntilEscArrives) {
     ScreenRig r;
-    r.unit.feed({127});
+    feed(r.unit, {127});
     r.h.keys.add(key::Esc, 2'000'000);
     r.h.call([] { dvm(); });
     // A pass is at least 201 ms: the query's pulse and wait, the conversion's start.
@@ -97,7 +97,7 @@ TEST(Dvm, PassesRunUntilEscArrives) {
 
 TEST(Dvm, UnitNotResponding) {
     ScreenRig r;
-    r.ex.at(Exchanges::query, 2, [&] { r.unit.faults.unplugged = true; });
+    r.ex.at(Exchanges::query, 2, [&] { faults(r.unit).unplugged = true; });
     r.h.keys.add('x', 10'000'000);
     r.h.call([] { dvm(); });
     EXPECT_EQ(r.h.line(0), "Unit not responding - check cable and port - press any key");

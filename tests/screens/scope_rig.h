@@ -11,12 +11,14 @@
 
 #include "link.h"
 #include "pc.h"
+#include "port/protocol.h"
 #include "port/tap.h"
 #include "platform.h"
 #include "port/sim/simunit.h"
 #include "screens.h"
 #include "settings.h"
 #include "support/harness.h"
+#include "support/simunit_access.h"
 
 namespace velkor::test {
 
@@ -24,8 +26,8 @@ namespace velkor::test {
 // kind, right as it opens (before the unit sees it).
 class Exchanges : public plat::PortTap {
 public:
-    static constexpr uint8_t arm = 0xDF;    // the arm pulse, one a capture
-    static constexpr uint8_t query = 0xD0;  // the attention pulse of a range query
+    static constexpr uint8_t arm = plat::wire::pattern::arm;          // one a capture
+    static constexpr uint8_t query = plat::wire::pattern::attention;  // the pulse of a range query
 
     void at(uint8_t kind, int n, std::function<void()> action) { actions_[{kind, n}] = std::move(action); }
     int count(uint8_t kind) const {

@@ -55,7 +55,7 @@ TEST(Scope, OpeningAndOneFreeRunningPass) {
     for (int n = 0; n < 641; ++n) codes[size_t(n)] = uint8_t(n * 37 + 11);
     codes[1] = 255;
     codes[2] = 0;
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     r.key_during_pass(1);
     EXPECT_EQ(r.run_scope(), 0);
 
@@ -88,7 +88,7 @@ TEST(Scope, CaptureEndingInSlotZeroIsUnwrapped) {
     // all, so datain returns 0 and column 0 shows slot 384.
     std::vector<uint8_t> codes(2048);
     for (int n = 0; n < 2048; ++n) codes[size_t(n)] = uint8_t(n < 703 ? n % 128 : 128 + n % 128);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     r.key_after_pass(2);
     EXPECT_EQ(r.run_scope(), 0);
     EXPECT_EQ(r.unit.samples_requested(), 1024);
@@ -101,7 +101,7 @@ TEST(Scope, SingleWaitsWithItsTraceOnScreen) {
     smode = 1;
     std::vector<uint8_t> codes(2048);
     for (int n = 0; n < 2048; ++n) codes[size_t(n)] = uint8_t(n % 256);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     EXPECT_EQ(r.run_scope(), -99) << "still waiting for a key";
     EXPECT_TRUE(r.fb().active());
     EXPECT_EQ(r.ex.count(Exchanges::arm), 1);
@@ -113,7 +113,7 @@ TEST(Scope, SingleTakesOneTraceAndTheKeyClosesIt) {
     smode = 1;
     std::vector<uint8_t> codes(2048);
     for (int n = 0; n < 2048; ++n) codes[size_t(n)] = uint8_t(n % 256);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     r.h.keys.add(' ', 30'000'000);
     EXPECT_EQ(r.run_scope(), 0);
     EXPECT_EQ(r.ex.count(Exchanges::arm), 1);
@@ -159,7 +159,7 @@ TEST_P(ScopeLevel, Threshold) {
     std::vector<uint8_t> codes(2048, 255);
     for (int k = 0; k < 256; ++k) codes[size_t(321 + k)] = uint8_t(k);
     std::fill(codes.begin(), codes.begin() + 321, 0);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     r.key_after_pass(2);
     r.h.keys.add(' ', 60'000'000);  // for SINGLE, which stops after one pass
     EXPECT_EQ(r.run_scope(), 0);
@@ -235,7 +235,7 @@ TEST(Scope, RangeSwitchRedrawsLineTwoAndKeepsTheThreshold) {
     std::fill(codes.begin(), codes.begin() + 321, 127);
     codes[331] = 185;
     std::fill(codes.begin() + 332, codes.begin() + 337, 100);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
 
     // Turned after the opening query, before the first capture.
     r.ex.at(Exchanges::arm, 1, [&] { r.unit.set_range(plat::RangeSwitch::V12); });
@@ -281,7 +281,7 @@ TEST(Scope, GraphicsRefusedSaysSoInTextMode) {
 
 TEST(Scope, UnderrunReportsAndDrawsNoTrace) {
     ScreenRig r;
-    r.unit.faults.no_answer_from_sample = 5;
+    faults(r.unit).no_answer_from_sample = 5;
     r.h.keys.add('x');
     EXPECT_EQ(r.run_scope(), -1);
     EXPECT_EQ(r.h.line(0), "Data Underrun Error reduce acquistion rate - press any key");
@@ -294,7 +294,7 @@ TEST(Scope, UnderrunReportsAndDrawsNoTrace) {
 TEST(Scope, KeyEndsATriggerSearchThatNeverFires) {
     ScreenRig r;
     smode = 2;         // threshold 127...
-    r.unit.feed({127});  // ...which a flat 0 V arms but never crosses
+    feed(r.unit, {127});  // ...which a flat 0 V arms but never crosses
     r.h.keys.add(' ', 3'000'000);
     EXPECT_EQ(r.run_scope(), 0);
     EXPECT_EQ(r.ex.count(Exchanges::arm), 1);
@@ -331,22 +331,22 @@ TEST_P(ScopeUnitGone, ClosesAndSaysUnitNotResponding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scope, ScopeUnitGone,
-    testing::Values(FaultCase{"NeverReadyFirstPass", 1, [](plat::SimUnit& u) { u.faults.never_ready = true; }},
-                    FaultCase{"NeverReadyLaterPass", 3, [](plat::SimUnit& u) { u.faults.never_ready = true; }},
+    testing::Values(FaultCase{"NeverReadyFirstPass", 1, [](plat::SimUnit& u) { faults(u).never_ready = true; }},
+                    FaultCase{"NeverReadyLaterPass", 3, [](plat::SimUnit& u) { faults(u).never_ready = true; }},
                     FaultCase{"HandshakeStuckMidCapture", 2,
                               [](plat::SimUnit& u) {
-                                  u.faults.stuck = plat::SimUnit::Stuck::Low;
-                                  u.faults.stuck_from_cycle = 41;
+                                  faults(u).stuck = plat::SimUnit::Stuck::Low;
+                                  faults(u).stuck_from_cycle = 41;
                               }},
                     // Not one sample of the pass answers: no unit, not an underrun;
                     // the link takes its request back unanswered.
                     FaultCase{"FirstSampleNeverAnswers", 1,
                               [](plat::SimUnit& u) {
-                                  u.faults.no_answer_from_sample = 0;
+                                  faults(u).no_answer_from_sample = 0;
                                   u.referee().allow(plat::Rule::Answer);
                               }},
-                    FaultCase{"UnpluggedFirstPass", 1, [](plat::SimUnit& u) { u.faults.unplugged = true; }},
-                    FaultCase{"UnpluggedLaterPass", 3, [](plat::SimUnit& u) { u.faults.unplugged = true; }}),
+                    FaultCase{"UnpluggedFirstPass", 1, [](plat::SimUnit& u) { faults(u).unplugged = true; }},
+                    FaultCase{"UnpluggedLaterPass", 3, [](plat::SimUnit& u) { faults(u).unplugged = true; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

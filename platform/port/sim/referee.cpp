@@ -3,26 +3,17 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "port/device.h"
 
 namespace velkor::plat {
 namespace {
 
-constexpr uint8_t req_n = 0x80;  // D7, request, active low
-constexpr uint8_t atn_n = 0x20;  // D5, attention, active low
+using namespace wire;
 
-// Every pattern the PC may write.
-bool is_pattern(uint8_t v) {
-    for (uint8_t p : {0xD0, 0xC0, 0xDF, 0xF0, 0x70, 0xE0, 0x60, 0xFF, 0x7F, 0x77})
-        if (v == p) return true;
-    return false;
-}
-
-const char* pulse_name(uint8_t pattern) {
-    switch (pattern) {
-    case 0xD0: return "attention pulse";
-    case 0xC0: return "conversion pulse";
-    case 0xDF: return "arm pulse";
+const char* pulse_name(uint8_t p) {
+    switch (p) {
+    case pattern::attention: return "attention pulse";
+    case pattern::conversion: return "conversion pulse";
+    case pattern::arm: return "arm pulse";
     }
     return nullptr;
 }
@@ -71,22 +62,18 @@ void Referee::write(uint8_t v, bool hs_low, uint64_t now) {
     judged_ = false;
     const uint8_t was = w_.lines;
     w_.lines = v;
-    const bool atn_fell = (was & atn_n) && !(v & atn_n);
-    const bool atn_rose = !(was & atn_n) && (v & atn_n);
-    if (atn_fell) {
+    if (fell(was, v, atn_n)) {
         // Whatever was under way ends here; a request left low is no release.
         w_.in_pulse = true;
         w_.pulse_start = now;
     }
     if (w_.in_pulse) {
         if (!(v & atn_n)) w_.pulse_pattern = v;  // the last pattern held low names the pulse
-        if (atn_rose) pulse_ended(now);
+        if (rose(was, v, atn_n)) pulse_ended(now);
     }
     if (!w_.in_pulse) {
-        const bool req_fell = (was & req_n) && !(v & req_n);
-        const bool req_rose = !(was & req_n) && (v & req_n);
-        if (req_fell) request(was, v, hs_low, now);
-        else if (req_rose) release(v, now);
+        if (fell(was, v, req_n)) request(was, v, hs_low, now);
+        else if (rose(was, v, req_n)) release(v, now);
     }
     if (!is_pattern(v)) breach(Rule::Pattern, now, "wrote 0x%02X: not one of the protocol's patterns", v);
 }
@@ -103,9 +90,9 @@ void Referee::pulse_ended(uint64_t now) {
     fresh.pulse_start = w_.pulse_start;
     fresh.opened_at = now;
     switch (w_.pulse_pattern) {
-    case 0xD0: fresh.exchange = Exchange::Command; break;
-    case 0xC0: fresh.exchange = Exchange::Conversion; break;
-    case 0xDF: fresh.exchange = Exchange::Capture; break;
+    case pattern::attention: fresh.exchange = Exchange::Command; break;
+    case pattern::conversion: fresh.exchange = Exchange::Conversion; break;
+    case pattern::arm: fresh.exchange = Exchange::Capture; break;
     default: fresh.exchange = Exchange::None; break;
     }
     w_ = fresh;
@@ -118,7 +105,7 @@ void Referee::request(uint8_t was, uint8_t v, bool hs_low, uint64_t now) {
     switch (w_.exchange) {
     case Exchange::None: breach(Rule::Request, now, "request 0x%02X with no exchange open", v); break;
     case Exchange::Command:
-        if (v != 0x70 && v != 0x60)
+        if (v != pattern::bit1_request && v != pattern::conversion_request)
             breach(Rule::Request, now, "configuration request 0x%02X: not 0x70 or 0x60", v);
         else if (n > 8)
             breach(Rule::Request, now, "configuration request 0x%02X after the word's eight bits", v);
@@ -131,27 +118,28 @@ void Referee::request(uint8_t was, uint8_t v, bool hs_low, uint64_t now) {
                    ms(now - w_.opened_at));
         break;
     case Exchange::Conversion:
-        if (v != 0x60)
+        if (v != pattern::conversion_request)
             breach(Rule::Request, now, "conversion request 0x%02X: not 0x60", v);
         else if (n > 2)
             breach(Rule::Request, now, "conversion request after its two nibbles");
-        else if (was != 0xE0)
+        else if (was != pattern::conversion_release)
             breach(Rule::SetUp, now, "conversion request 0x60 not set up: the write before it was 0x%02X, not 0xE0",
                    was);
         break;
     case Exchange::Capture:
-        if (v != 0x7F && v != 0x77) {
+        if (v != pattern::low_request && v != pattern::high_request) {
             breach(Rule::Request, now, "capture request 0x%02X: not 0x7F or 0x77", v);
         } else if (!w_.ready) {
             breach(Rule::Ready, now, "capture request 0x%02X before the unit showed ready", v);
-        } else if ((v == 0x77) != w_.high_next) {
-            breach(Rule::Request, now, v == 0x77 ? "capture request 0x77 for a high nibble before its low nibble"
-                                                 : "capture request 0x7F before the sample's high nibble");
-        } else if (was != 0xFF) {
+        } else if ((v == pattern::high_request) != w_.high_next) {
+            breach(Rule::Request, now,
+                   v == pattern::high_request ? "capture request 0x77 for a high nibble before its low nibble"
+                                              : "capture request 0x7F before the sample's high nibble");
+        } else if (was != pattern::capture_release) {
             breach(Rule::SetUp, now, "capture request 0x%02X not set up: the write before it was 0x%02X, not 0xFF",
                    v, was);
         }
-        w_.high_next = v & 0x08;  // as the unit takes it: D3 high asks a low nibble
+        w_.high_next = v & lownib;  // as the unit takes it: D3 high asks a low nibble
         break;
     }
     if (hs_low)
@@ -170,13 +158,13 @@ void Referee::release(uint8_t v, uint64_t now) {
 void Referee::read(uint8_t pins, uint64_t now) {
     judged_ = false;
     if (w_.in_pulse) return;
-    const bool hs_high = pins & pin::error;
+    const bool hs_high = pins & hs_n;
     if (w_.phase == Phase::Requested && !hs_high) w_.answered = true;
     if (w_.phase == Phase::Released && hs_high) {
         w_.phase = Phase::Rest;
         w_.rested = true;
     }
-    if (w_.exchange == Exchange::Capture && (pins & pin::select)) w_.ready = true;
+    if (w_.exchange == Exchange::Capture && (pins & ready)) w_.ready = true;
     if (w_.exchange == Exchange::Command && w_.requests == 0 && now - w_.opened_at < settle_us)
         breach(Rule::Settle, now, "range read %.3f ms after the attention pulse: sooner than 1 ms",
                ms(now - w_.opened_at));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "port/protocol.h"
+
 namespace velkor::plat {
 
 // What a breach broke. A test that breaks one on purpose allows it.
@@ -34,8 +36,6 @@ struct Breach {
 
 class Referee {
 public:
-    static constexpr uint64_t pulse_us = 100000;  // every opening pulse, at least
-    static constexpr uint64_t settle_us = 1000;   // after the attention pulse, before the range is read
     static constexpr size_t kept = 1000;          // breaches kept in full; the rest are counted
 
     // The PC latched new levels on the data pins; hs_low is the handshake
@@ -63,7 +63,7 @@ public:
 
 private:
     enum class Exchange { None, Command, Conversion, Capture };
-    enum class Phase { Rest, Requested, Released };
+    using Phase = wire::Phase;
 
     // What the referee follows between accesses.
     struct Watch {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/device.h"
+#include "port/protocol.h"
 #include "port/sim/referee.h"
 #include "port/sim/source.h"
 #include "port/sim/waveform.h"
@@ -19,21 +20,9 @@ namespace velkor::plat {
 enum class RangeSwitch { V12, V6, V2_4 };
 double full_scale(RangeSwitch r);
 
+// Its lines, patterns and handshake are the wire's (port/protocol.h).
 class SimUnit : public PortDevice {
 public:
-    // Data lines as the unit reads them (written by the PC).
-    static constexpr uint8_t D7_REQ_N = 0x80;  // request, active low
-    static constexpr uint8_t D5_ATN_N = 0x20;  // attention, active low
-    static constexpr uint8_t D4_CFGBIT = 0x10; // configuration bit, active high
-    static constexpr uint8_t D3_LOWNIB = 0x08; // capture: 1 asks the low nibble, 0 the high
-
-    // Status pins as the unit drives them.
-    static constexpr uint8_t HS_N = pin::error;     // handshake: low = answering
-    static constexpr uint8_t NIB0 = pin::select;    // nibble bit 0 (range 0x10, ready)
-    static constexpr uint8_t NIB1 = pin::paperout;  // nibble bit 1 (range 0x20)
-    static constexpr uint8_t NIB2 = pin::busy;      // nibble bit 2
-    static constexpr uint8_t NIB3 = pin::ack;       // nibble bit 3
-
     // Attention pulses shorter than this open nothing.
     static constexpr uint64_t min_pulse_us = 90000;
     // Sample period at power-on, before any configuration word.
@@ -50,8 +39,9 @@ public:
 
     enum class Stuck { None, Low, High };
 
-    // Faults a test switches on. Cycles and samples count from the opening of
-    // the current exchange (the first request is cycle 0, the first sample 0).
+    // Faults a test switches on (through SimUnitTestAccess, tests/support/).
+    // Cycles and samples count from the opening of the current exchange (the
+    // first request is cycle 0, the first sample 0).
     struct Faults {
         int64_t no_answer_from_sample = -1;  // capture: that sample's request and all later go unanswered
         Stuck stuck = Stuck::None;           // handshake line held at one level...
@@ -71,8 +61,8 @@ public:
     SimUnit(const SimUnit&) = delete;
     SimUnit& operator=(const SimUnit&) = delete;
 
-    // Back to the power-on state (signal, range and faults are kept, and so
-    // is the referee's record).
+    // Back to the power-on state (signal, range, faults and fed codes are
+    // kept, and so is the referee's record).
     void power_on() {
         s_ = Inner{};
         referee_->power_on();
@@ -90,13 +80,6 @@ public:
     void set_range(RangeSwitch r) { range_ = r; }
     RangeSwitch range() const { return range_; }
 
-    // Exact A/D codes in place of the signal: sample n of every capture (from
-    // its arming) is codes[n % size]; conversion k since feeding is codes[k %
-    // size]. An empty list goes back to the signal.
-    void feed(std::vector<uint8_t> codes);
-
-    Faults faults;
-
     // What the unit holds.
     State state() const { return s_.state; }
     int config_word() const { return s_.word; }  // -1 until a whole word arrived
@@ -113,7 +96,10 @@ public:
     uint8_t status_pins(uint16_t base, uint64_t now_us) override;
     const char* name() const override { return "simulated unit"; }
 
-    enum class Phase { Rest, Requested, Released };
+private:
+    friend class SimUnitTestAccess;
+
+    using Phase = wire::Phase;
     static constexpr uint64_t never = UINT64_MAX;
 
     // Everything the unit holds between accesses; power-on is a fresh one.
@@ -148,9 +134,11 @@ public:
 
         bool operator==(const Inner&) const = default;
     };
-    const Inner& inner() const { return s_; }
 
-private:
+    // Exact A/D codes in place of the signal: sample n of every capture (from
+    // its arming) is codes[n % size]; conversion k since feeding is codes[k %
+    // size]. An empty list goes back to the signal.
+    void feed(std::vector<uint8_t> codes);
 
     uint8_t code_at(uint64_t t_us, uint64_t index) const;
     void open_exchange(uint64_t now);
@@ -163,6 +151,7 @@ private:
     std::shared_ptr<const SignalSource> source_;
     RangeSwitch range_ = RangeSwitch::V2_4;
     std::vector<uint8_t> feed_;
+    Faults faults_;
     Inner s_;
     std::shared_ptr<Referee> referee_ = std::make_shared<Referee>();
 };

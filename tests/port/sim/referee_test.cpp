@@ -207,7 +207,7 @@ class RightProgram : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(RightProgram, LeavesNoBreach) {
     Rig r;
-    r.unit.faults.answer_delay_us = GetParam();
+    faults(r.unit).answer_delay_us = GetParam();
     r.h.call([] {
         configvelkor(167);
         getconfig();

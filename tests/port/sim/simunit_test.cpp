@@ -10,6 +10,7 @@
 #include "port/sim/simunit.h"
 #include "settings.h"
 #include "support/harness.h"
+#include "support/simunit_access.h"
 #include "support/names.h"
 
 namespace velkor::test {
@@ -105,9 +106,9 @@ TEST(SimUnit, KeepsItsWordUntilPowerOnWhichMakesItAFreshUnit) {
     });
     EXPECT_EQ(unit.sample_period_us(), 60u);
     EXPECT_EQ(unit.words_received(), 1u);
-    EXPECT_NE(unit.inner(), SimUnit{}.inner());
+    EXPECT_NE(inner(unit), inner(SimUnit{}));
     unit.power_on();
-    EXPECT_EQ(unit.inner(), SimUnit{}.inner()) << "every field back to its power-on value";
+    EXPECT_EQ(inner(unit), inner(SimUnit{})) << "every field back to its power-on value";
     EXPECT_EQ(unit.config_word(), -1);
     EXPECT_EQ(unit.sample_period_us(), 100u);
 }
@@ -135,7 +136,7 @@ TEST(SimUnit, AnswersOnLpt1AsOnLpt2) {
     makelookup();
     dataport = 0x378;
     statusport = 0x379;
-    unit.feed({0x42});
+    feed(unit, {0x42});
     int16_t got = 0;
     h.call([&] {
         configvelkor(100);
@@ -171,8 +172,8 @@ TEST(SimUnit, CaptureFollowsTheSignalAtTheSamplePeriod) {
 TEST(SimUnit, SlowAnswersStillArriveWithinTheBounds) {
     Harness h;
     SimUnit unit;
-    unit.faults.answer_delay_us = 5000;
-    unit.feed({0x33, 0x44});
+    faults(unit).answer_delay_us = 5000;
+    feed(unit, {0x33, 0x44});
     h.plug(&unit);
     makelookup();
     int16_t conv = 0, got = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "keyboard/keywords.h"
+#include "port/protocol.h"
 #include "replay_rig.h"
 
 namespace velkor::test {
@@ -22,8 +23,8 @@ public:
 
     void read(uint16_t, uint8_t, uint64_t) override {}
     void write(uint16_t, uint8_t v, uint64_t t) override {
-        bool atn_low = !(v & plat::SimUnit::D5_ATN_N);
-        if (!atn_low && held_low_ && pattern_ == 0xC0) {
+        bool atn_low = !(v & plat::wire::atn_n);
+        if (!atn_low && held_low_ && pattern_ == plat::wire::pattern::conversion) {
             at.push_back(t);
             shown_before.push_back(h_.line(3));
         }

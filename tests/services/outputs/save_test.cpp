@@ -53,7 +53,7 @@ TEST(ScopeSave, FreeRunningFrameAndItsSamples) {
     r.h.session.outputs.save_dir = d.path();
     std::vector<uint8_t> codes(641);
     for (int n = 0; n < 641; ++n) codes[size_t(n)] = uint8_t(n * 3);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     r.key_after_pass(2);
     EXPECT_EQ(r.run_scope(), 0);
 
@@ -79,7 +79,7 @@ TEST(ScopeSave, TriggeredTimeCountsFromTheTriggerAndNumbersGoOn) {
         r.unit.set_range(plat::RangeSwitch::V12);
         std::vector<uint8_t> codes(2048, 200);
         std::fill(codes.begin(), codes.begin() + 400, 50);  // rises through 127 at sample 400
-        r.unit.feed(codes);
+        feed(r.unit, codes);
         r.h.keys.add(' ', 60'000'000);
         EXPECT_EQ(r.run_scope(), 0);
 
@@ -107,9 +107,9 @@ TEST(ScopeSave, KeptFrameIsTheOneOnScreen) {
     smode = 2;
     std::vector<uint8_t> rising(2048, 180);
     std::fill(rising.begin(), rising.begin() + 400, 60);
-    r.unit.feed(rising);
+    feed(r.unit, rising);
     // The second capture never triggers; a key ends its search.
-    r.ex.at(Exchanges::arm, 2, [&] { r.unit.feed({127}); });
+    r.ex.at(Exchanges::arm, 2, [&] { feed(r.unit, {127}); });
     r.h.keys.add(' ', 5'000'000);
     EXPECT_EQ(r.run_scope(), 0);
     EXPECT_EQ(r.ex.count(Exchanges::arm), 2);
@@ -127,7 +127,7 @@ TEST(ScopeSave, NothingWithoutATrace) {
     ScreenRig r;
     r.h.session.outputs.save_dir = d.path();
     smode = 2;
-    r.unit.feed({127});  // never triggers
+    feed(r.unit, {127});  // never triggers
     r.h.keys.add(' ', 1'000'000);
     EXPECT_EQ(r.run_scope(), 0);
     EXPECT_FALSE(d.has("scope-0001.png"));
