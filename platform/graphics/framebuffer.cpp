@@ -4,6 +4,12 @@
 
 namespace velkor::plat {
 
+void Framebuffer::reset() {
+    const uint64_t changes = generation_;
+    *this = Framebuffer();
+    generation_ = changes + 1;
+}
+
 void Framebuffer::clear() {
     bits_.fill(false);
     texts_.clear();

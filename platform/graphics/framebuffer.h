@@ -19,6 +19,12 @@ public:
         std::string text;
     };
 
+    // Every field as construction sets it, as on a PC just switched on: no
+    // pixel lit, no text, not in graphics mode, the drawing operations'
+    // settings at their defaults. The generation counts on, so that a
+    // presenter sees the change.
+    void reset();
+    // The pixels and the texts, as cleardevice clears them.
     void clear();
     bool get(int x, int y) const { return bits_[y * width + x]; }
     // Row y, width pixels.
@@ -51,10 +57,12 @@ public:
         int16_t fill_pattern = 1;  // solid...
         int16_t fill_color = 1;    // ...in the drawing colour, until setfillstyle
         int16_t color = 1;
+        bool operator==(const Library&) const = default;
     };
     Library lib;
 
 private:
+    // The power-on state, which reset restores whole.
     std::array<bool, width * height> bits_{};
     std::vector<Text> texts_;
     bool active_ = false;

@@ -15,6 +15,7 @@ namespace velkor::plat {
 class Lpt {
 public:
     static constexpr uint8_t idle_bus = 0xFF;
+    static constexpr uint8_t power_on_data = 0xFF;  // the data latch before any write
     static constexpr uint8_t no_pins = 0x07;  // status bits 0..2
     // What the status register shows for the status pins' levels.
     static constexpr uint8_t status_register(uint8_t pins) {
@@ -23,8 +24,12 @@ public:
     // The levels the device drives for a status register value.
     static constexpr uint8_t status_pins(uint8_t reg) { return uint8_t((reg ^ pin::busy) & pin::status); }
 
-    explicit Lpt(PortDevice& device) : device_(&device) {}
-    explicit Lpt(std::unique_ptr<PortDevice> device) : owned_(std::move(device)), device_(owned_.get()) {}
+    explicit Lpt(PortDevice& device) : device_(&device) { reset(); }
+    explicit Lpt(std::unique_ptr<PortDevice> device) : owned_(std::move(device)), device_(owned_.get()) { reset(); }
+
+    // Every register as at power-on; the device is not told (it sees pins
+    // change only when the PC writes).
+    void reset() { latch_ = power_on_data; }
 
     // Plugs another device into the port (the latches keep their levels).
     void attach(PortDevice& device) { device_ = &device; }
@@ -37,7 +42,7 @@ public:
 private:
     std::unique_ptr<PortDevice> owned_;
     PortDevice* device_;
-    uint8_t latch_ = 0xFF;
+    uint8_t latch_;  // set by reset
 };
 
 }  // namespace velkor::plat

@@ -92,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(Lpt, Decode,
                                          AddressCase{"no_port_status", 0x301, false, Lpt::idle_bus}),
                          [](const testing::TestParamInfo<AddressCase>& i) { return std::string(i.param.name); });
 
+TEST(Lpt, ResetPutsTheLatchBackAsAtPowerOnWithoutTellingTheDevice) {
+    Pins dev;
+    Lpt port(dev);
+    EXPECT_EQ(port.read(0x378, 0), Lpt::power_on_data);
+    port.write(0x378, 0x5A, 1);
+    port.reset();
+    EXPECT_EQ(port.read(0x378, 2), Lpt::power_on_data);
+    EXPECT_EQ(dev.seen.size(), 1u) << "the pins change only when the PC writes";
+}
+
 TEST(Lpt, AnotherDeviceTakesOverTheSamePort) {
     Pins a, b;
     a.levels = 0x00;

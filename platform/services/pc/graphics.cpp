@@ -54,10 +54,10 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
         if (driver) *driver = code;
         return;
     }
+    // A mode switch starts the screen afresh; the driver stays registered.
     bool registered = f.lib.registered;
-    f.lib = Framebuffer::Library{};
+    f.reset();
     f.lib.registered = registered;
-    f.clear();
     f.set_active(true);
 }
 
