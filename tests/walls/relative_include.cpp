@@ -1,4 +1,4 @@
 // A header of the platform reached by a path out of the program's folders; it
 // resolves as it would from link/ (through the program's include path), and
-// is stopped by what it declares.
+// fails inside, on what it declares or includes.
 #include "../platform/services/run/run.h"
