@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "entry/lazyformats.h"
 #include "entry/options.h"
 #include "entry/signals.h"
 #include "entry/windowmodule.h"
@@ -91,9 +92,10 @@ int main(int argc, char** argv) {
     // Installed first: what goes wrong from here on is said on its status line.
     install(&pc);
     install(&run);
+    run.outputs.formats = &lazy_formats();
     switch (options->unit) {
     case UnitKind::Sim: {
-        auto unit = make_sim_unit(options->signal, options->range, error);
+        auto unit = make_sim_unit(options->signal, options->range, lazy_formats(), error);
         if (unit) report_breaches(run, unit->referee());
         wiring.device = std::move(unit);
         break;
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     }
     if (options->record_dir) {
         if (!check_save_dir(*options->record_dir, error, "--record")) fail(error);
-        wiring.recorder = std::make_unique<Recorder>(*options->record_dir, options->record_max);
+        wiring.recorder = std::make_unique<Recorder>(*options->record_dir, options->record_max, lazy_formats());
         run.outputs.recorder = wiring.recorder.get();
     }
     if (options->dvm_log) {

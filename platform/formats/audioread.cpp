@@ -1,7 +1,6 @@
 // An audio file (WAV, FLAC, OGG and whatever else libsndfile reads) as a
 // recording: its first channel, full scale +-1, at its sample rate. Read from
-// memory through libsndfile's virtual I/O. The only file that includes
-// libsndfile.
+// memory through libsndfile's virtual I/O.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "port/sim/recordfile.h"
+#include "formats/audio.h"
 
 namespace velkor::plat {
 namespace {

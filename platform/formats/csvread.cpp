@@ -5,12 +5,12 @@
 #include <limits>
 #include <string_view>
 
-#include "port/sim/recordfile.h"
+#include "formats/framecsv.h"
 
 namespace velkor::plat {
 namespace {
 
-constexpr std::string_view header = "column,time_us,code,volts";
+constexpr std::string_view header = frame_csv_header;
 
 template <typename T>
 bool field(std::string_view& row, T& out) {

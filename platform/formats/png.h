@@ -1,14 +1,19 @@
-// The graphics screen as a PNG file.
+// A one-bit picture as a PNG file.
 #pragma once
 
 #include <string>
 
-#include "graphics/framebuffer.h"
-
 namespace velkor::plat {
 
-// The 640 x 200 pixels as a one-bit greyscale PNG (background black, lit
-// white), into out; false with error set when libpng fails.
-bool encode_png(const Framebuffer& fb, std::string& out, std::string& error);
+// width x height pixels, row after row, true where lit.
+struct OneBitImage {
+    int width = 0;
+    int height = 0;
+    const bool* pixels = nullptr;
+};
+
+// A one-bit greyscale PNG (background black, lit white) into out; false with
+// error set when libpng fails.
+bool encode_png(const OneBitImage& image, std::string& out, std::string& error);
 
 }  // namespace velkor::plat

@@ -1,8 +1,7 @@
 // A sigrok session (srzip) as a recording: a zip whose "metadata" says, under
 // [device 1], the samplerate and the analog channels (analogK=name, K counted
 // over all channels from 1), and whose members analog-1-K-1, -2... hold each
-// channel's samples as 32-bit little-endian floats. The only file that
-// includes libzip.
+// channel's samples as 32-bit little-endian floats.
 #include <zip.h>
 
 #include <algorithm>
@@ -18,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "port/sim/recordfile.h"
+#include "formats/srzip.h"
 
 namespace velkor::plat {
 namespace {

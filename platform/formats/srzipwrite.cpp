@@ -1,7 +1,7 @@
-// The one file that speaks zip. The archive is built in memory and its
-// bytes handed back, so the file itself is created and written as the
-// frame's other files are (new, whole, or not at all).
-#include "formats/srzipwrite.h"
+// A frame as a sigrok session. The archive is built in memory and its bytes
+// handed back, so the file itself is created and written as the frame's
+// other files are (new, whole, or not at all).
+#include "formats/srzip.h"
 
 #include <zip.h>
 

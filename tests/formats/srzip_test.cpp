@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "services/outputs/frame.h"
-#include "services/outputs/saveframe.h"
-#include "formats/srzipwrite.h"
+#include "formats/frame.h"
+#include "formats/srzip.h"
 #include "support/pngread.h"
 #include "support/referee.h"
 
@@ -29,16 +28,17 @@ struct SessionCase {
 class SessionFile : public testing::TestWithParam<SessionCase> {};
 
 // sigrok-cli, the field's own reader, is the referee: the rate, the channel,
-// the 640 samples, and each sample's volts as the CSV has them.
-TEST_P(SessionFile, SigrokReadsTheRateAndTheVoltsOfTheCsv) {
+// the 640 samples, and each sample's volts as the frame has them.
+TEST_P(SessionFile, SigrokReadsTheRateAndTheVoltsOfTheFrame) {
     const SessionCase& c = GetParam();
     TempDir d;
     uint8_t codes[640];
     for (int x = 0; x < 640; ++x) codes[x] = uint8_t((x * 37 + 11) % 256);  // every code, all over
     FrameColumns cols{codes, 319, c.period_us, c.fullscale};
-    std::string error;
-    ASSERT_EQ(plat::save_frame(d.path(), plat::Framebuffer{}, cols, 1, error), 1) << error;
-    const std::string sr = d.file("scope-0001.sr");
+    std::string error, session;
+    ASSERT_TRUE(plat::encode_srzip(cols, session, error)) << error;
+    const std::string sr = d.file("frame.sr");
+    std::ofstream(sr, std::ios::binary) << session;
 
     ToolRun show = run_tool("sigrok-cli -i " + sr + " --show");
     ASSERT_EQ(show.status, 0) << show.out;
@@ -47,13 +47,7 @@ TEST_P(SessionFile, SigrokReadsTheRateAndTheVoltsOfTheCsv) {
     EXPECT_NE(show.out.find("Analog sample count: 640\n"), std::string::npos) << show.out;
 
     std::vector<double> volts;
-    auto ours = read_lines(d.file("scope-0001.csv"));
-    ASSERT_EQ(ours.size(), 641u);
-    for (int x = 0; x < 640; ++x) {
-        double v = 0;
-        ASSERT_EQ(std::sscanf(ours[size_t(x + 1)].c_str(), "%*d,%*d,%*d,%lf", &v), 1) << ours[size_t(x + 1)];
-        volts.push_back(v);
-    }
+    for (int x = 0; x < 640; ++x) volts.push_back(cols.volts(x));
 
     ToolRun csv = run_tool("sigrok-cli -i " + sr + " -O csv");
     ASSERT_EQ(csv.status, 0) << csv.out;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "fuzz/target.h"
-#include "port/sim/recordfile.h"
+#include "formats/audio.h"
+#include "formats/framecsv.h"
+#include "formats/srzip.h"
 #include "port/sim/recording.h"
 
 namespace velkor::fuzz {

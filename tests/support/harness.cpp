@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "formats/table.h"
 #include "platform.h"
 #include "support/snapshot.h"
 
@@ -20,6 +21,7 @@ Harness::Harness() {
     restore_program_state();
     session.presenter = &keys;
     pc.port = &lpt_;
+    session.outputs.formats = &plat::linked_formats();
     session.on_exit = [](int status) { throw ProgramExit{status}; };
     plat::install(&pc);
     plat::install(&session);

@@ -79,7 +79,7 @@ void expect_framebuffer(const Screen& s, const plat::Framebuffer& fb, int& lit) 
 TEST_F(Screen, ScopeFrameIsTheFramebufferDoubledDown) {
     Harness h;
     std::string error;
-    auto unit = plat::make_sim_unit(plat::SignalSpec{}, plat::RangeSwitch::V2_4, error);
+    auto unit = plat::make_sim_unit(plat::SignalSpec{}, plat::RangeSwitch::V2_4, plat::linked_formats(), error);
     ASSERT_TRUE(unit) << error;
     h.plug(unit.get());
     h.keys.add(plat::key::F2);

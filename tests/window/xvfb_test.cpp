@@ -122,7 +122,8 @@ TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
     const char* signal = "square";
     Harness h;
     std::string error;
-    auto unit = plat::make_sim_unit(plat::SignalSpec{.kind = plat::Wave::Square}, plat::RangeSwitch::V2_4, error);
+    auto unit = plat::make_sim_unit(plat::SignalSpec{.kind = plat::Wave::Square}, plat::RangeSwitch::V2_4,
+                                    plat::linked_formats(), error);
     ASSERT_TRUE(unit) << error;
     h.plug(unit.get());
     h.keys.add(plat::key::F2);

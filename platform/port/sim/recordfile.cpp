@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/framecsv.h"
+
 namespace velkor::plat {
 namespace {
 
@@ -62,16 +64,16 @@ std::optional<std::vector<uint8_t>> slurp(const std::string& path, std::string& 
 
 }  // namespace
 
-std::optional<Recording> read_recording(Bytes file, std::string& error) {
-    if (starts_with(file, "PK\x03\x04") || starts_with(file, "PK\x05\x06")) return read_srzip(file, error);
-    if (starts_with(file, "column,time_us,code,volts")) return read_scope_csv(file, error);
-    return read_audio(file, error);
+std::optional<Recording> read_recording(const FormatTable& formats, Bytes file, std::string& error) {
+    if (starts_with(file, "PK\x03\x04") || starts_with(file, "PK\x05\x06")) return formats.read_srzip(file, error);
+    if (starts_with(file, frame_csv_header)) return formats.read_scope_csv(file, error);
+    return formats.read_audio(file, error);
 }
 
-std::optional<Recording> load_recording(const std::string& path, std::string& error) {
+std::optional<Recording> load_recording(const FormatTable& formats, const std::string& path, std::string& error) {
     auto bytes = slurp(path, error);
     std::optional<Recording> rec;
-    if (bytes) rec = read_recording(*bytes, error);
+    if (bytes) rec = read_recording(formats, *bytes, error);
     if (!rec) error = path + ": " + error;
     return rec;
 }

@@ -3,23 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "formats/recording.h"
 #include "port/sim/source.h"
 
 namespace velkor::plat {
-
-// Samples as the file gives them: volts, or for audio its full scale +-1.
-// The rate is exact as a fraction: `samples` of them every `per_us`
-// microseconds (a CSV's period in microseconds, a sample rate in hertz).
-struct Recording {
-    std::vector<float> samples;
-    uint64_t rate_samples = 0;
-    uint64_t rate_per_us = 1;
-};
-
-// Recordings past this many samples are refused rather than held in memory.
-inline constexpr uint64_t max_recording_samples = uint64_t(1) << 26;
 
 // The recording played from time 0 of the platform clock: between two of
 // its samples the value is the straight line through them; past the last

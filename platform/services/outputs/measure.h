@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "services/outputs/frame.h"
+#include "formats/frame.h"
 
 namespace velkor::plat {
 

@@ -9,6 +9,7 @@ namespace velkor::plat {
 
 class LineLog;
 class Recorder;
+struct FormatTable;
 
 // The voltmeter screen as the console sees it (services/outputs/dvmwatch.h):
 // open from the clear screen before its first reading to the next clear screen.
@@ -23,6 +24,8 @@ struct Voltmeter {
 struct Outputs {
     // Where the oscilloscope screen's frames are saved (--save).
     std::string save_dir;
+    // The formats those frames are written in, as the wiring hands them in.
+    const FormatTable* formats = nullptr;
     // Every pass of the oscilloscope kept (--record).
     Recorder* recorder = nullptr;
     // The voltmeter's readings logged (--dvm-log), and their statistics.

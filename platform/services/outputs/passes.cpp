@@ -2,7 +2,7 @@
 // line, and kept when the run records.
 #include "graphics.h"
 #include "pc.h"
-#include "services/outputs/frame.h"
+#include "formats/frame.h"
 #include "services/outputs/measure.h"
 #include "services/outputs/record.h"
 #include "services/run/run.h"

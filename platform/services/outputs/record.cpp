@@ -29,7 +29,7 @@ void Recorder::pass(const Pc& pc, Reports& reports, const FrameColumns& cols) {
         stop(reports, dir_ + ": less than 64 MB free", true);
         return;
     }
-    Kept k = keep_frame(dir_, pc.fb, cols, next_);
+    Kept k = keep_frame(formats_, dir_, pc.fb, cols, next_);
     if (k.number) {
         next_ = k.number + 1;
         ++recorded_;

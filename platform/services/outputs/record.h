@@ -7,7 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "services/outputs/frame.h"
+#include "formats/frame.h"
+#include "formats/table.h"
 
 namespace velkor::plat {
 
@@ -19,7 +20,9 @@ public:
     // Below this much free space the recording stops, before the disk is full.
     static constexpr uint64_t min_free_bytes = 64ull << 20;
 
-    Recorder(std::string dir, long max_frames) : dir_(std::move(dir)), max_(max_frames) {}
+    // Each frame's files encoded by formats, which outlive the recorder.
+    Recorder(std::string dir, long max_frames, const FormatTable& formats)
+        : dir_(std::move(dir)), max_(max_frames), formats_(formats) {}
 
     // The frame a pass has just drawn (on pc's graphics screen); a stop is
     // said to reports.
@@ -33,6 +36,7 @@ private:
 
     std::string dir_;
     long max_;
+    const FormatTable& formats_;
     long recorded_ = 0;
     int next_ = 1;
     bool stopped_ = false;

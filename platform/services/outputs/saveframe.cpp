@@ -10,14 +10,11 @@
 
 #include "graphics.h"
 #include "pc.h"
-#include "formats/csvwrite.h"
 #include "services/outputs/isotime.h"
 #include "services/outputs/linelog.h"
 #include "services/outputs/measure.h"
 #include "services/outputs/newfile.h"
-#include "formats/png.h"
 #include "services/run/run.h"
-#include "formats/srzipwrite.h"
 
 namespace velkor::plat {
 namespace {
@@ -57,10 +54,11 @@ std::string frame_base(const std::string& dir, int number) {
     return dir + name;
 }
 
-int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from,
-               std::string& error) {
-    std::array<Part, 3> parts{Part{".png", {}}, Part{".csv", frame_csv(cols)}, Part{".sr", {}}};
-    if (!encode_png(fb, parts[0].bytes, error) || !encode_srzip(cols, parts[2].bytes, error)) {
+int save_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
+               int from, std::string& error) {
+    std::array<Part, 3> parts{Part{".png", {}}, Part{".csv", formats.frame_csv(cols)}, Part{".sr", {}}};
+    const OneBitImage image{Framebuffer::width, Framebuffer::height, fb.row(0)};
+    if (!formats.encode_png(image, parts[0].bytes, error) || !formats.encode_srzip(cols, parts[2].bytes, error)) {
         error = frame_base(dir, from) + ": " + error;
         return 0;
     }
@@ -91,10 +89,11 @@ int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns
     }
 }
 
-Kept keep_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from) {
+Kept keep_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
+               int from) {
     Kept k;
     std::string error;
-    k.number = save_frame(dir, fb, cols, from, error);
+    k.number = save_frame(formats, dir, fb, cols, from, error);
     if (!k.number) {
         k.lost = "could not save the frame: " + error;
         return k;
@@ -114,7 +113,7 @@ int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, floa
     plat::Run& r = plat::run();
     if (r.outputs.save_dir.empty()) return 0;
     plat::FrameColumns cols{codes, trigcol, period_us, fullscale};
-    plat::Kept k = plat::keep_frame(r.outputs.save_dir, plat::pc().fb, cols, 1);
+    plat::Kept k = plat::keep_frame(*r.outputs.formats, r.outputs.save_dir, plat::pc().fb, cols, 1);
     if (k.lost.empty()) return 0;
     r.report.lost_on_closing(k.lost);
     return -1;

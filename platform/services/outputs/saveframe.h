@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "formats/frame.h"
+#include "formats/table.h"
 #include "graphics/framebuffer.h"
-#include "services/outputs/frame.h"
 
 namespace velkor::plat {
 
@@ -16,10 +17,11 @@ bool check_save_dir(const std::string& dir, std::string& error, const std::strin
 std::string frame_base(const std::string& dir, int number);
 
 // Writes DIR/scope-NNNN.png, .csv and .sr under the first number from `from` on
-// that none of them has, never replacing a file. Returns that number, or 0
-// with error set ("file: reason"); a failed frame leaves none of its files.
-int save_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from,
-               std::string& error);
+// that none of them has, never replacing a file, each encoded by formats.
+// Returns that number, or 0 with error set ("file: reason"); a failed frame
+// leaves none of its files.
+int save_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
+               int from, std::string& error);
 
 // A frame saved as save_frame does, with a row of its measurements added to
 // DIR/measurements.csv (its header first when the file is new).
@@ -27,6 +29,7 @@ struct Kept {
     int number = 0;     // the frame's number; 0: the frame was not saved
     std::string lost;   // what could not be written, as one line; empty: nothing
 };
-Kept keep_frame(const std::string& dir, const Framebuffer& fb, const FrameColumns& cols, int from);
+Kept keep_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
+               int from);
 
 }  // namespace velkor::plat

@@ -76,7 +76,7 @@ inline Frame scope_frame(std::shared_ptr<const plat::SignalSource> source, plat:
 inline std::shared_ptr<const plat::SignalSource> input(const std::string& signal) {
     std::string error;
     auto parsed = plat::parse_input(signal, error);
-    auto s = parsed ? plat::make_signal_source(*parsed, error) : nullptr;
+    auto s = parsed ? plat::make_signal_source(*parsed, plat::linked_formats(), error) : nullptr;
     if (s) return s;
     ADD_FAILURE() << signal << ": " << error;
     return std::make_shared<plat::Generator>(plat::SignalSpec{plat::Wave::Dc, 0, 0, 0, 0});

@@ -83,7 +83,7 @@ TEST(SigrokSession, FirstAnalogChannelAtItsRate) {
     ASSERT_EQ(a0.size(), 200u);
 
     std::string error;
-    auto rec = plat::load_recording(path, error);
+    auto rec = plat::load_recording(plat::linked_formats(), path, error);
     ASSERT_TRUE(rec) << error;
     ASSERT_EQ(rec->samples.size(), a0.size());
     for (size_t n = 0; n < a0.size(); ++n) ASSERT_NEAR(rec->samples[n], a0[n], 0.005) << n;

@@ -24,7 +24,7 @@ TEST(Record, EveryPassUntilTheMostAskedThenANote) {
     TempDir d;
     std::fclose(std::fopen(d.file("scope-0001.csv").c_str(), "w"));  // someone's: number 1 is taken
     ScreenRig r;
-    plat::Recorder rec(d.path(), 3);
+    plat::Recorder rec(d.path(), 3, plat::linked_formats());
     r.h.session.outputs.recorder = &rec;
     smode = 2;
     plat::SignalSpec s;
@@ -52,7 +52,7 @@ TEST(Record, LowOnSpaceStopsWithANoteAndIsALoss) {
     SmallFs fs(1024);
     if (!fs.mounted()) GTEST_SKIP() << fs.why_not();
     ScreenRig r;
-    plat::Recorder rec(fs.path(), 1000);
+    plat::Recorder rec(fs.path(), 1000, plat::linked_formats());
     r.h.session.outputs.recorder = &rec;
     r.key_after_pass(3);
     EXPECT_EQ(r.run_scope(), 0);

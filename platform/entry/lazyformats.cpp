@@ -1,0 +1,46 @@
+#include "entry/lazyformats.h"
+
+#include <optional>
+#include <string>
+
+#include "entry/module.h"
+#include "formats/framecsv.h"
+#include "formats/module.h"
+#include "formats/png.h"
+
+namespace velkor::plat {
+namespace {
+
+// The module's table, loaded once; nullptr and error when it cannot be.
+const ModuleFormats* module(std::string& error) {
+    static std::string failed;
+    static const ModuleFormats* loaded = static_cast<const ModuleFormats*>(
+        module_entry("formats module", formats_module_file, formats_module_entry, failed));
+    if (!loaded) error = failed;
+    return loaded;
+}
+
+std::optional<Recording> srzip_from_module(Bytes file, std::string& error) {
+    const ModuleFormats* m = module(error);
+    return m ? m->read_srzip(file, error) : std::nullopt;
+}
+
+std::optional<Recording> audio_from_module(Bytes file, std::string& error) {
+    const ModuleFormats* m = module(error);
+    return m ? m->read_audio(file, error) : std::nullopt;
+}
+
+bool encode_srzip_in_module(const FrameColumns& cols, std::string& out, std::string& error) {
+    const ModuleFormats* m = module(error);
+    return m && m->encode_srzip(cols, out, error);
+}
+
+}  // namespace
+
+const FormatTable& lazy_formats() {
+    static constexpr FormatTable table{read_scope_csv, srzip_from_module, audio_from_module,
+                                       frame_csv, encode_png, encode_srzip_in_module};
+    return table;
+}
+
+}  // namespace velkor::plat

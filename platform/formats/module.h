@@ -1,0 +1,22 @@
+// The formats that need a library of their own (libzip for sigrok sessions,
+// read and written; libsndfile for audio), as the formats module exports
+// them: one table under one C name, found with dlsym.
+#pragma once
+
+#include <string>
+
+#include "formats/frame.h"
+#include "formats/recording.h"
+
+namespace velkor::plat {
+
+struct ModuleFormats {
+    RecordingReader read_srzip;
+    RecordingReader read_audio;
+    bool (*encode_srzip)(const FrameColumns& cols, std::string& out, std::string& error);
+};
+
+constexpr const char* formats_module_file = "velkor-formats.so";
+constexpr const char* formats_module_entry = "velkor_module_formats";
+
+}  // namespace velkor::plat

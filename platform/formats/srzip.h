@@ -1,0 +1,24 @@
+// A sigrok session file (srzip, version 2), both ways: read as a recording
+// (its first analog channel at the samplerate of its metadata), and a frame
+// written as one analog channel CH1 in volts, as sigrok-cli and PulseView
+// read it. Both need libzip: they are built into the formats module.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "formats/frame.h"
+#include "formats/recording.h"
+
+namespace velkor::plat {
+
+std::optional<Recording> read_srzip(Bytes file, std::string& error);
+
+// The sample rate of a frame in whole Hz: 1,000,000 / period, rounded.
+uint64_t frame_samplerate(const FrameColumns& cols);
+
+// The zip archive's bytes into out; false with error set when libzip fails.
+bool encode_srzip(const FrameColumns& cols, std::string& out, std::string& error);
+
+}  // namespace velkor::plat
