@@ -11,6 +11,7 @@
 
 namespace velkor::plat {
 
+class KeyScript;
 class Lpt;
 class PortTap;
 
@@ -19,6 +20,7 @@ struct Pc {
     TextScreen text;
     Framebuffer fb;
     KeyQueue keys;
+    KeyScript* script = nullptr;  // keys typed for the user (--keys); null: none
     Lpt* port = nullptr;
     PortTap* tap = nullptr;  // sees every port access, e.g. the wire trace
 };

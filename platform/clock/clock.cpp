@@ -53,6 +53,17 @@ void Clock::delay_ms(uint16_t ms) {
     }
 }
 
+void Clock::idle_until(uint64_t t) {
+    if (mode_ == Mode::Real) {
+        uint64_t now = wall_us();
+        if (t > now) wall_->sleep_until_ns(origin_ns_ + t * 1000);
+        return;
+    }
+    if (t <= now_) return;
+    now_ = t;
+    if (mode_ == Mode::Paced) pace(0);
+}
+
 void Clock::waited() {
     if (mode_ != Mode::Paced) return;
     uint64_t wall = wall_us();

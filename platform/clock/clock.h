@@ -36,6 +36,9 @@ public:
     // The PC sat waiting for the outside world (a key): that time passed for
     // it too, so a paced clock catches up with the wall clock.
     void waited();
+    // The PC sits idle until t (a key script's pause): virtual time jumps
+    // there, paced and real time sleep until the wall clock reaches it.
+    void idle_until(uint64_t t);
 
 private:
     // Paced: reads the wall clock, and sleeps until it reaches the platform

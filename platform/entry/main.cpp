@@ -10,8 +10,11 @@
 
 #include "entry/lazyformats.h"
 #include "entry/options.h"
+#include "entry/presets.h"
 #include "entry/signals.h"
 #include "entry/windowmodule.h"
+#include "headless/nodisplay.h"
+#include "keyboard/keyscript.h"
 #include "pc.h"
 #include "platform.h"
 #include "port/hw/hwport.h"
@@ -47,7 +50,9 @@ struct Wiring {
     std::unique_ptr<WireTrace> trace;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<LineLog> dvm_log;
+    std::unique_ptr<KeyScript> script;
     std::unique_ptr<Presenter> presenter;
+    NoDisplayPresenter* no_display = nullptr;  // the presenter, when it tells as it goes
     bool done = false;
 
     // Gives the terminal back, completes the trace, then says what was lost
@@ -61,6 +66,10 @@ struct Wiring {
         }
         if (trace) trace->close();
         dvm_sync(run);
+        if (no_display) {
+            no_display->tell(pc, run);  // the rest was told as it happened
+            return;
+        }
         for (const std::string& line : run.report.end_lines()) std::fprintf(stderr, "velkor: %s\n", line.c_str());
     }
 };
@@ -110,10 +119,12 @@ int main(int argc, char** argv) {
 
     if (options->save_dir) {
         if (!check_save_dir(*options->save_dir, error)) fail(error);
+        if (!make_save_dir(*options->save_dir, error)) fail(error);
         run.outputs.save_dir = *options->save_dir;
     }
     if (options->record_dir) {
         if (!check_save_dir(*options->record_dir, error, "--record")) fail(error);
+        if (!make_save_dir(*options->record_dir, error, "--record")) fail(error);
         wiring.recorder = std::make_unique<Recorder>(*options->record_dir, options->record_max, lazy_formats());
         run.outputs.recorder = wiring.recorder.get();
     }
@@ -135,9 +146,19 @@ int main(int argc, char** argv) {
     switch (options->display) {
     case Display::Terminal: wiring.presenter = make_terminal_presenter(error); break;
     case Display::Window: wiring.presenter = load_window_presenter(error); break;
+    case Display::None: {
+        auto none = std::make_unique<NoDisplayPresenter>(options->verbose);
+        wiring.no_display = none.get();
+        wiring.presenter = std::move(none);
+        break;
+    }
     }
     if (!wiring.presenter) fail(error);
     run.presenter = wiring.presenter.get();
+    if (KeySteps steps = start_keys(*options); !steps.empty()) {
+        wiring.script = std::make_unique<KeyScript>(std::move(steps));
+        pc.script = wiring.script.get();
+    }
 
     run.on_exit = [](int status) {
         wiring.finish();  // the trace's last write or the log's sync may still fail

@@ -10,12 +10,22 @@
 #include <string_view>
 #include <vector>
 
+#include "keyboard/keyscript.h"
 #include "port/sim/signalparse.h"
 
 namespace velkor::plat {
 
 enum class UnitKind { Sim, None, Hw };
-enum class Display { Terminal, Window };
+enum class Display { Terminal, Window, None };
+// The scope modes in the order F2 steps through them.
+enum class ScopeMode { Continous, Single, Norm };
+
+// --trigger LEVEL[,+|-][,POS]: typed in at start as F3, F4 and F5 would set it.
+struct TriggerPreset {
+    std::string level;  // as given, a decimal: typed at F3's prompt
+    bool rising = true;
+    int position = 4;  // eighths, 0 to 7
+};
 
 struct WireTraceSpec {
     std::string path;
@@ -38,6 +48,12 @@ struct Options {
     long record_max = 1000;                   // the most frames a recording keeps
     std::optional<std::string> dvm_log;       // CSV file the voltmeter's readings are appended to
     Display display = Display::Terminal;
+    bool verbose = false;
+    KeySteps keys;  // --keys and --keys-file, in the order given
+    // Settings typed in at start, ahead of the keys.
+    std::optional<ScopeMode> mode;
+    std::optional<TriggerPreset> trigger;
+    std::optional<int> period_us;
 };
 
 // Another way to write an option's value, with its own help (--signal: a

@@ -1,5 +1,9 @@
 // Every option of velkor, one row each. A new option is a new row: its name,
 // its placeholder or its values, its help and how it fills Options.
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "entry/options.h"
@@ -17,7 +21,10 @@ struct Named {
 };
 
 constexpr Named<UnitKind> units[] = {{"sim", UnitKind::Sim}, {"none", UnitKind::None}, {"hw", UnitKind::Hw}};
-constexpr Named<Display> displays[] = {{"terminal", Display::Terminal}, {"window", Display::Window}};
+constexpr Named<Display> displays[] = {
+    {"terminal", Display::Terminal}, {"window", Display::Window}, {"none", Display::None}};
+constexpr Named<ScopeMode> modes[] = {
+    {"continous", ScopeMode::Continous}, {"single", ScopeMode::Single}, {"norm", ScopeMode::Norm}};
 
 template <class Rows>
 std::vector<std::string_view> names_of(const Rows& rows) {
@@ -43,6 +50,72 @@ bool pick(const Named<E> (&rows)[N], std::string_view option, const std::string&
 // A directory or file an option names, taken as given.
 bool path(std::optional<std::string>& into, const std::string& text) {
     into = text;
+    return true;
+}
+
+// The key names of a script, as --help lists them: "F1 to F10, Esc, ...".
+std::string key_list() {
+    std::string out = "F1 to F10";
+    for (const KeyName& k : key_names) {
+        if (k.name.size() >= 2 && k.name[0] == 'F' && k.name[1] >= '0' && k.name[1] <= '9') continue;
+        out.append(", ").append(k.name);
+    }
+    return out;
+}
+
+bool keys_file(Options& o, const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "--keys-file " + path + ": cannot read it";
+        return false;
+    }
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        // A comment runs from a # outside quotes to the end of the line.
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') quoted = !quoted;
+            if (line[i] == '#' && !quoted) {
+                line.erase(i);
+                break;
+            }
+        }
+        std::string why;
+        if (!parse_key_script(line, o.keys, why)) {
+            error = "bad --keys-file " + path + " line " + std::to_string(n) + ": " + why;
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = "--keys-file " + path + ": cannot read it";
+        return false;
+    }
+    return true;
+}
+
+bool trigger(Options& o, const std::string& text, std::string& error) {
+    error = "bad value for --trigger: " + text + " (LEVEL[,+|-][,POS]: volts, the slope, eighths 0 to 7)";
+    TriggerPreset t;
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+    if (text.ends_with(',') || parts.empty() || parts.size() > 3) return false;
+    double level = 0;
+    const std::string& l = parts[0];
+    auto [end, ec] = std::from_chars(l.data(), l.data() + l.size(), level, std::chars_format::fixed);
+    if (l.empty() || ec != std::errc() || end != l.data() + l.size() || !std::isfinite(level)) return false;
+    t.level = l;
+    size_t next = 1;
+    if (next < parts.size() && (parts[next] == "+" || parts[next] == "-")) t.rising = parts[next++] == "+";
+    if (next < parts.size()) {
+        const std::string& p = parts[next++];
+        if (p.size() != 1 || p[0] < '0' || p[0] > '7') return false;
+        t.position = p[0] - '0';
+    }
+    if (next != parts.size()) return false;
+    o.trigger = t;
+    error.clear();
     return true;
 }
 
@@ -121,12 +194,62 @@ std::vector<OptionRow> make_table() {
          .help = "also allow ports reached through /dev/port or raw I/O",
          .parse = [](Options& o, const std::string&, std::string&) { return o.raw_io = true; }},
         {.name = "--display",
-         .help = "show the PC's screen in the terminal (default) or a window",
+         .help = "show the PC's screen in the terminal (default), in a window, or nowhere (none: the keys come "
+                 "from --keys alone, the notes and losses go to standard error, one line each with the time)",
          .parse =
              [](Options& o, const std::string& v, std::string& e) {
                  return pick(displays, "--display", v, o.display, e);
              },
          .values = names_of(displays)},
+        {.name = "--verbose",
+         .help = "with --display none, also the status line's measurements, at most once a second",
+         .parse = [](Options& o, const std::string&, std::string&) { return o.verbose = true; }},
+        {.name = "--keys",
+         .value = "SCRIPT",
+         .help = "type SCRIPT as a person would, one key each time the program asks for one: key names (" +
+                 key_list() +
+                 "), text such as 60 or -0.5 or \"in quotes\", wait=SECONDS, and wait-for=\"TEXT\" until "
+                 "the screen or its status line shows TEXT (10 s at most, or timeout=SECONDS before it; then the run ends with "
+                 "status 1)",
+         .parse =
+             [](Options& o, const std::string& v, std::string& e) {
+                 std::string why;
+                 if (parse_key_script(v, o.keys, why)) return true;
+                 e = "bad --keys: " + why;
+                 return false;
+             }},
+        {.name = "--keys-file",
+         .value = "FILE",
+         .help = "the same from FILE, one step or more a line; # begins a comment",
+         .parse = keys_file},
+        {.name = "--mode",
+         .help = "the scope mode at start, as F2 sets it",
+         .parse = [](Options& o, const std::string& v, std::string& e) {
+             ScopeMode m{};
+             if (!pick(modes, "--mode", v, m, e)) return false;
+             o.mode = m;
+             return true;
+         },
+         .values = names_of(modes)},
+        {.name = "--trigger",
+         .value = "LEVEL[,+|-][,POS]",
+         .help = "the trigger at start, as F3, F4 and F5 set it: the level in volts, the slope, the position "
+                 "in eighths (0 to 7)",
+         .parse = trigger},
+        {.name = "--period",
+         .value = "US",
+         .help = "the acquisition period at start, 60 to 267 microseconds, as F6 sets it and sends it to the unit",
+         .parse =
+             [](Options& o, const std::string& v, std::string& e) {
+                 int us = 0;
+                 auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), us);
+                 if (ec != std::errc() || end != v.data() + v.size() || us < 60 || us > 267) {
+                     e = "bad value for --period: " + v + " (a whole number of microseconds, 60 to 267)";
+                     return false;
+                 }
+                 o.period_us = us;
+                 return true;
+             }},
         {.name = "--help",
          .help = "this text",
          .parse = [](Options& o, const std::string&, std::string&) { return o.help = true; },

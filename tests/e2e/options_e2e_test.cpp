@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown", "--bogus", "velkor: unknown option: --bogus"},
         BadCase{"argument", "extra", "velkor: unknown option: extra"},
         BadCase{"unit", "--unit parallel", "velkor: bad value for --unit: parallel (sim, none or hw)"},
-        BadCase{"display", "--display=tv", "velkor: bad value for --display: tv (terminal or window)"},
+        BadCase{"display", "--display=tv", "velkor: bad value for --display: tv (terminal, window or none)"},
         BadCase{"range", "--range 5", "velkor: bad value for --range: 5 (12, 6 or 2.4)"},
         BadCase{"signal_kind", "--signal bogus",
                 "velkor: bad --signal kind: 'bogus' (sine, square, triangle, sawtooth, dc, noise or file=PATH)"},
@@ -68,8 +68,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"wire_trace_empty", "--wire-trace=", "velkor: option --wire-trace needs a value"},
         BadCase{"signal_empty", "--signal=", "velkor: option --signal needs a value"},
         BadCase{"unit_empty", "--unit=", "velkor: option --unit needs a value"},
-        BadCase{"flag_with_value", "--help=yes", "velkor: option --help takes no value"}),
+        BadCase{"flag_with_value", "--help=yes", "velkor: option --help takes no value"},
+        BadCase{"keys_unknown_key", "--keys 'F6 60 Enter F13'", "velkor: bad --keys: unknown key: F13"},
+        BadCase{"keys_bad_wait", "--keys 'F1 wait=2s Esc'", "velkor: bad --keys: bad wait: wait=2s (wait=SECONDS)"},
+        BadCase{"keys_unclosed_quote", "--keys 'wait-for=\"MODE norm F10'",
+                "velkor: bad --keys: unclosed quote in wait-for=\"MODE norm F10"},
+        BadCase{"keys_empty", "--keys ''", "velkor: option --keys needs a value"},
+        BadCase{"keys_file_missing", "--keys-file /nonexistent/s.keys",
+                "velkor: --keys-file /nonexistent/s.keys: cannot read it"},
+        BadCase{"period_low", "--period 59", "velkor: bad value for --period: 59 (a whole number of microseconds, 60 to 267)"},
+        BadCase{"period_word", "--period 60us", "velkor: bad value for --period: 60us (a whole number of microseconds, 60 to 267)"},
+        BadCase{"mode", "--mode normal", "velkor: bad value for --mode: normal (continous, single or norm)"},
+        BadCase{"trigger_slope", "--trigger 0.5,up",
+                "velkor: bad value for --trigger: 0.5,up (LEVEL[,+|-][,POS]: volts, the slope, eighths 0 to 7)"},
+        BadCase{"trigger_position", "--trigger 0.5,-,8",
+                "velkor: bad value for --trigger: 0.5,-,8 (LEVEL[,+|-][,POS]: volts, the slope, eighths 0 to 7)"},
+        BadCase{"trigger_level", "--trigger high",
+                "velkor: bad value for --trigger: high (LEVEL[,+|-][,POS]: volts, the slope, eighths 0 to 7)"}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+// The line of the file that holds the bad step; comments are no steps.
+TEST(Options, ABadKeysFileNamesItsLine) {
+    std::string path = testing::TempDir() + "velkor-bad.keys";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("# the voltmeter for a second\nF1 wait=1 # \"quoted # not a comment\"\nEscape F10\n", f);
+    std::fclose(f);
+    ShellRun r = velkor("--keys-file " + path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(first_line(r.out), "velkor: bad --keys-file " + path + " line 3: unknown key: Escape");
+    std::remove(path.c_str());
+}
 
 TEST(Options, NotATerminalIsOneLineAndStatusTwo) {
     ShellRun r = velkor("--unit none");

@@ -31,21 +31,49 @@ struct Part {
 
 }  // namespace
 
-bool check_save_dir(const std::string& dir, std::string& error, const std::string& option) {
+namespace {
+
+// DIR's parent as a path: "." for a name with no slash.
+std::string parent_of(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+bool writable_dir(const std::string& dir, const std::string& named, std::string& error) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) {
-        error = option + " " + dir + ": " + std::strerror(errno);
+        error = named + std::strerror(errno);
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        error = option + " " + dir + ": not a directory";
+        error = named + "not a directory";
         return false;
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = option + " " + dir + ": cannot write there: " + std::strerror(errno);
+        error = named + "cannot write there: " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool check_save_dir(const std::string& dir, std::string& error, const std::string& option) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT) {
+        // One level is made; a parent that is missing too is a typing slip.
+        std::string parent = parent_of(dir);
+        return writable_dir(parent, option + " " + dir + ": " + parent + ": ", error);
+    }
+    return writable_dir(dir, option + " " + dir + ": ", error);
+}
+
+bool make_save_dir(const std::string& dir, std::string& error, const std::string& option) {
+    if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
+    error = option + " " + dir + ": cannot make it: " + std::strerror(errno);
+    return false;
 }
 
 std::string frame_base(const std::string& dir, int number) {

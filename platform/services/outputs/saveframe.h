@@ -10,8 +10,12 @@
 
 namespace velkor::plat {
 
-// --save DIR (or --record DIR) at start: the directory must exist and be writable.
+// --save DIR (or --record DIR) at start: DIR must be a directory that may be
+// written, or be missing from one (make_save_dir then makes it). False with
+// error one line naming DIR and the reason.
 bool check_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
+// Makes DIR, one level, mode 0777 less the umask, unless it is there.
+bool make_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
 
 // DIR/scope-NNNN, without an extension.
 std::string frame_base(const std::string& dir, int number);

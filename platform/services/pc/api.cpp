@@ -10,6 +10,7 @@
 #include "port/tap.h"
 #include "presenter.h"
 #include "services/outputs/dvmwatch.h"
+#include "services/pc/keywait.h"
 #include "services/pc/lineinput.h"
 #include "services/run/run.h"
 
@@ -79,10 +80,7 @@ int16_t getch() {
     plat::Pc& p = pc();
     plat::Run& r = plat::run();
     plat::present();
-    if (p.keys.empty()) {
-        while (p.keys.empty()) r.presenter->pump(p, r, true);
-        p.clock.waited();
-    }
+    if (p.keys.empty()) plat::await_key(p, r, false);
     return p.keys.take_char();
 }
 
@@ -91,6 +89,7 @@ int16_t kbhit() {
     plat::Run& r = plat::run();
     plat::present();
     r.presenter->pump(p, r, false);
+    plat::offer_script_key(p, r, false);
     return p.keys.empty() ? 0 : 1;
 }
 
@@ -99,14 +98,12 @@ int16_t bioskey(int16_t cmd) {
     plat::Run& r = plat::run();
     plat::present();
     if (cmd == 0) {
-        if (!p.keys.has_word()) {
-            while (!p.keys.has_word()) r.presenter->pump(p, r, true);
-            p.clock.waited();
-        }
+        if (!p.keys.has_word()) plat::await_key(p, r, true);
         return int16_t(p.keys.take_word());
     }
     if (cmd == 1) {
         r.presenter->pump(p, r, false);
+        plat::offer_script_key(p, r, true);
         return p.keys.has_word() ? 1 : 0;
     }
     return 0;  // shift state: none held

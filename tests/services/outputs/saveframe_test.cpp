@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "formats/table.h"
@@ -56,18 +57,26 @@ TEST(SaveFrame, DirectoryGoneSaysWhy) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
-TEST(SaveDir, MustExistBeADirectoryAndWritable) {
+TEST(SaveDir, MustBeAWritableDirectoryOrOneLevelMissingFromOne) {
     TempDir d;
     std::string error;
     EXPECT_TRUE(plat::check_save_dir(d.path(), error)) << error;
 
-    EXPECT_FALSE(plat::check_save_dir(d.file("missing"), error));
-    EXPECT_NE(error.find("missing"), std::string::npos);
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    // Missing: checked without a change on disk, then made.
+    EXPECT_TRUE(plat::check_save_dir(d.file("new"), error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(d.file("new")));
+    EXPECT_TRUE(plat::make_save_dir(d.file("new"), error)) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(d.file("new")));
+    EXPECT_TRUE(plat::make_save_dir(d.file("new"), error)) << "already there is fine";
+
+    EXPECT_FALSE(plat::check_save_dir(d.file("missing/deeper"), error));
+    EXPECT_EQ(error, "--save " + d.file("missing/deeper") + ": " + d.file("missing") + ": No such file or directory");
 
     std::fclose(std::fopen(d.file("plain").c_str(), "w"));
     EXPECT_FALSE(plat::check_save_dir(d.file("plain"), error));
     EXPECT_NE(error.find("not a directory"), std::string::npos);
+    EXPECT_FALSE(plat::check_save_dir(d.file("plain/frames"), error));
+    EXPECT_EQ(error, "--save " + d.file("plain/frames") + ": Not a directory");
 
     if (geteuid() != 0) {
         mkdir(d.file("locked").c_str(), 0500);

@@ -1,0 +1,78 @@
+#include "services/pc/keywait.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "keyboard/keyscript.h"
+#include "pc.h"
+#include "presenter.h"
+#include "services/run/run.h"
+#include "services/run/statusline.h"
+
+namespace velkor::plat {
+namespace {
+
+// While the script pauses, the person's keys and the signals are looked at
+// this often.
+constexpr uint64_t idle_slice_us = 20'000;
+
+bool waiting(const Pc& p, bool for_word) { return for_word ? p.keys.has_word() : !p.keys.empty(); }
+
+// Whether what a person sees shows the text: the status line beside the
+// screen, and the graphics screen's texts while it is on, else a row of the
+// text screen.
+bool shows(const Pc& p, const Run& r, const std::string& text) {
+    if (status_text(p, r, " | ").find(text) != std::string::npos) return true;
+    if (p.fb.active()) {
+        for (const auto& t : p.fb.texts()) {
+            if (t.text.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    for (int r = 0; r < TextScreen::rows; ++r) {
+        if (p.text.row(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// When the script next wants to be asked; UINT64_MAX when it has nothing
+// more to type.
+uint64_t offer(Pc& p, Run& r, bool for_word) {
+    if (!p.script || waiting(p, for_word)) return UINT64_MAX;
+    KeyScript::Turn turn = p.script->ask(p.clock.now(), [&](const std::string& t) { return shows(p, r, t); });
+    if (turn.key) p.keys.push(*turn.key);
+    if (turn.timed_out) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", double(turn.timed_out_after_us) / 1e6);
+        r.report.lost("key script: the screen did not show \"" + turn.timed_out->text + "\" within " + seconds + " s");
+        end_run(1);
+    }
+    return turn.look_again_us;
+}
+
+}  // namespace
+
+void offer_script_key(Pc& p, Run& r, bool for_word) { offer(p, r, for_word); }
+
+void await_key(Pc& p, Run& r, bool for_word) {
+    bool idled = false;
+    for (;;) {
+        uint64_t look = offer(p, r, for_word);
+        if (waiting(p, for_word)) break;
+        if (look == UINT64_MAX) {
+            // Nothing more from the script: the person's keys, however long.
+            while (!waiting(p, for_word)) r.presenter->pump(p, r, true);
+            idled = true;
+            break;
+        }
+        r.presenter->pump(p, r, false);
+        if (waiting(p, for_word)) break;
+        p.clock.idle_until(std::min(look, p.clock.now() + idle_slice_us));
+        poll_stop();
+    }
+    if (idled) p.clock.waited();
+}
+
+}  // namespace velkor::plat
