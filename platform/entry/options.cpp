@@ -61,7 +61,9 @@ std::string joined(const std::vector<std::string_view>& words, std::string_view 
 
 }  // namespace
 
-std::string OptionRow::placeholder() const { return values.empty() ? std::string(value) : joined(values, "|"); }
+std::string OptionRow::placeholder() const {
+    return values.empty() ? std::string(value) : joined(values, "|");
+}
 
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
     Options o;

@@ -40,8 +40,8 @@ struct Options {
     bool list_ports = false;
     bool raw_io = false;
     UnitKind unit = UnitKind::Sim;
-    SignalInput signal = SignalSpec{};  // the simulated unit's input
-    RangeSwitch range = RangeSwitch::V2_4;  // the simulated unit's range switch
+    SignalInput signal = SignalSpec{};        // the simulated unit's input
+    RangeSwitch range = RangeSwitch::V2_4;    // the simulated unit's range switch
     std::optional<WireTraceSpec> wire_trace;  // VCD file of every port access
     std::optional<std::string> save_dir;      // where the scope's frames are saved
     std::optional<std::string> record_dir;    // where every pass of the scope is kept
@@ -67,9 +67,9 @@ struct OptionForm {
 // Options from the value given (for a flag, from nothing) or sets error to
 // one line naming what is wrong.
 struct OptionRow {
-    std::string_view name;                 // "--save"
-    std::string_view value = {};           // its placeholder, "DIR"; empty for enumerated values or a flag
-    std::string help = {};                 // one paragraph; the usage wraps it
+    std::string_view name;        // "--save"
+    std::string_view value = {};  // its placeholder, "DIR"; empty for enumerated values or a flag
+    std::string help = {};        // one paragraph; the usage wraps it
     bool (*parse)(Options& into, const std::string& value, std::string& error) = nullptr;
     std::vector<std::string_view> values = {};  // the values an enumerated option takes, in order
     std::vector<OptionForm> more = {};          // further forms of the value

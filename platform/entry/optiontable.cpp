@@ -34,8 +34,7 @@ std::vector<std::string_view> names_of(const Rows& rows) {
 }
 
 template <class E, size_t N>
-bool pick(const Named<E> (&rows)[N], std::string_view option, const std::string& text, E& into,
-          std::string& error) {
+bool pick(const Named<E> (&rows)[N], std::string_view option, const std::string& text, E& into, std::string& error) {
     for (const auto& row : rows) {
         if (row.name == text) {
             into = row.value;
@@ -152,8 +151,8 @@ std::vector<OptionRow> make_table() {
          .values = names_of(range_names)},
         {.name = "--wire-trace",
          .value = "FILE[,max=SIZE]",
-         .help = "record every port access as a VCD file, stopping at SIZE bytes (K, M or G; default " +
-                 trace_max + ")",
+         .help =
+             "record every port access as a VCD file, stopping at SIZE bytes (K, M or G; default " + trace_max + ")",
          .parse =
              [](Options& o, const std::string& v, std::string& e) {
                  WireTraceSpec t;
@@ -196,21 +195,18 @@ std::vector<OptionRow> make_table() {
         {.name = "--display",
          .help = "show the PC's screen in the terminal (default), in a window, or nowhere (none: the keys come "
                  "from --keys alone, the notes and losses go to standard error, one line each with the time)",
-         .parse =
-             [](Options& o, const std::string& v, std::string& e) {
-                 return pick(displays, "--display", v, o.display, e);
-             },
+         .parse = [](Options& o, const std::string& v,
+                     std::string& e) { return pick(displays, "--display", v, o.display, e); },
          .values = names_of(displays)},
         {.name = "--verbose",
          .help = "with --display none, also the status line's measurements, at most once a second",
          .parse = [](Options& o, const std::string&, std::string&) { return o.verbose = true; }},
         {.name = "--keys",
          .value = "SCRIPT",
-         .help = "type SCRIPT as a person would, one key each time the program asks for one: key names (" +
-                 key_list() +
+         .help = "type SCRIPT as a person would, one key each time the program asks for one: key names (" + key_list() +
                  "), text such as 60 or -0.5 or \"in quotes\", wait=SECONDS, and wait-for=\"TEXT\" until "
-                 "the screen or its status line shows TEXT (10 s at most, or timeout=SECONDS before it; then the run ends with "
-                 "status 1)",
+                 "the screen or its status line shows TEXT (10 s at most, or timeout=SECONDS before it; then "
+                 "the run ends with status 1)",
          .parse =
              [](Options& o, const std::string& v, std::string& e) {
                  std::string why;
@@ -224,12 +220,13 @@ std::vector<OptionRow> make_table() {
          .parse = keys_file},
         {.name = "--mode",
          .help = "the scope mode at start, as F2 sets it",
-         .parse = [](Options& o, const std::string& v, std::string& e) {
-             ScopeMode m{};
-             if (!pick(modes, "--mode", v, m, e)) return false;
-             o.mode = m;
-             return true;
-         },
+         .parse =
+             [](Options& o, const std::string& v, std::string& e) {
+                 ScopeMode m{};
+                 if (!pick(modes, "--mode", v, m, e)) return false;
+                 o.mode = m;
+                 return true;
+             },
          .values = names_of(modes)},
         {.name = "--trigger",
          .value = "LEVEL[,+|-][,POS]",

@@ -51,8 +51,8 @@ public:
     explicit KeyScript(KeySteps steps) : steps_(std::move(steps)) {}
 
     struct Turn {
-        std::optional<uint16_t> key = {};  // the key to type now
-        uint64_t look_again_us = UINT64_MAX;  // when the script next has something to do
+        std::optional<uint16_t> key = {};       // the key to type now
+        uint64_t look_again_us = UINT64_MAX;    // when the script next has something to do
         const ScriptStep* timed_out = nullptr;  // a wait-for that met its bound
         uint64_t timed_out_after_us = 0;        // that bound
     };

@@ -70,8 +70,9 @@ int frames_in(const std::string& dir) {
 // recording has stopped at its limit. The directory is made for it.
 TEST(Unattended, RecordsFramesWithNoTerminalNoInputAndEndsOnTheScriptsF10) {
     WorkDir d;
-    int status = unattended(d.path(), "--mode norm --period 60 --trigger 0 --record rec --record-max 4 "
-                                      "--keys 'F7 wait=3 Space F10'");
+    int status = unattended(d.path(),
+                            "--mode norm --period 60 --trigger 0 --record rec --record-max 4 "
+                            "--keys 'F7 wait=3 Space F10'");
     std::string err = slurp(d.file("err"));
     ASSERT_EQ(status, 0) << err;
     EXPECT_EQ(slurp(d.file("out")), "") << "no screen";
@@ -103,7 +104,9 @@ TEST(Unattended, VerboseTellsTheMeasurementsAtMostOnceASecond) {
 }
 
 // The README's systemd user unit, as systemd reads it.
-std::string unit_file() { return slurp(VELKOR_SOURCE_DIR "/docs/velkor-dvm-log.service"); }
+std::string unit_file() {
+    return slurp(VELKOR_SOURCE_DIR "/docs/velkor-dvm-log.service");
+}
 
 TEST(Unattended, TheLogServiceIsAUnitSystemdTakes) {
     if (run_shell("command -v systemd-analyze >/dev/null").status != 0) GTEST_SKIP() << "no systemd-analyze";
@@ -151,8 +154,8 @@ TEST(Unattended, SigtermDuringALogLeavesWholeLinesAndStatus143) {
 TEST(Unattended, APeriodPresetSendsItsWordToTheUnit) {
     WorkDir d;
     ASSERT_EQ(unattended(d.path(), "--period 60 --wire-trace trace.vcd --keys F10"), 0) << slurp(d.file("err"));
-    ShellRun r = run_shell("SIGROKDECODE_DIR=" VELKOR_SOURCE_DIR "/decoders sigrok-cli -I vcd -i " + d.file("trace.vcd") +
-                           " -P velkor -A velkor 2>&1");
+    ShellRun r = run_shell("SIGROKDECODE_DIR=" VELKOR_SOURCE_DIR "/decoders sigrok-cli -I vcd -i " +
+                           d.file("trace.vcd") + " -P velkor -A velkor 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     auto decoded = lines(r.out);
     EXPECT_NE(std::find(decoded.begin(), decoded.end(), "velkor-1: configuration word 207 (0xcf): period 60 us"),
@@ -191,17 +194,25 @@ INSTANTIATE_TEST_SUITE_P(
     Unattended, ScriptEndings,
     testing::Values(
         Ending{"f10", "--keys 'F9 wait-for=\"MORLESK\" Enter F10'", 0, {}},
-        Ending{"wait_for_never_comes", "--keys 'timeout=0.5 wait-for=\"MODE norm\" F10'", 1,
+        Ending{"wait_for_never_comes",
+               "--keys 'timeout=0.5 wait-for=\"MODE norm\" F10'",
+               1,
                {"key script: the screen did not show \"MODE norm\" within 0.5 s"}},
-        Ending{"no_configuration", "--period 60 --keys 'F10'", 1,
+        Ending{"no_configuration",
+               "--period 60 --keys 'F10'",
+               1,
                {"key script: the screen did not show \"F10 - exit\" within 10 s"}},
         Ending{"no_configuration_answered", "--keys 'Enter wait-for=\"F10 - exit\" F10'", 0, {}},
         // The README's capture in CI, on the simulated unit: the trace, then its measurements.
-        Ending{"ci_capture", "--mode single --trigger 0.2,+,1 --save artifacts --keys 'F7 timeout=30 wait-for=\"Vpp\" Space F10'",
-               0, {}},
-        Ending{"ci_capture_with_no_trigger",
-               "--signal dc --mode single --trigger 0.2 --save artifacts --keys 'F7 timeout=1 wait-for=\"Vpp\" Space F10'",
-               1, {"key script: the screen did not show \"Vpp\" within 1 s"}}),
+        Ending{"ci_capture",
+               "--mode single --trigger 0.2,+,1 --save artifacts --keys 'F7 timeout=30 wait-for=\"Vpp\" Space F10'",
+               0,
+               {}},
+        Ending{
+            "ci_capture_with_no_trigger",
+            "--signal dc --mode single --trigger 0.2 --save artifacts --keys 'F7 timeout=1 wait-for=\"Vpp\" Space F10'",
+            1,
+            {"key script: the screen did not show \"Vpp\" within 1 s"}}),
     [](const testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
 
 // --save makes its directory, one level, as the umask allows; a missing

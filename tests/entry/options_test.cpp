@@ -40,37 +40,47 @@ TEST_P(GoodOptions, FillTheirTypedField) {
 INSTANTIATE_TEST_SUITE_P(
     Options, GoodOptions,
     testing::Values(
-        GoodCase{"defaults", {},
+        GoodCase{"defaults",
+                 {},
                  [](const Options& o) {
                      const auto* s = std::get_if<plat::SignalSpec>(&o.signal);
                      return o.unit == plat::UnitKind::Sim && o.display == plat::Display::Terminal && s &&
                             s->kind == plat::Wave::Sine && o.range == plat::RangeSwitch::V2_4 && !o.wire_trace &&
                             !o.save_dir && !o.record_dir && !o.dvm_log && o.record_max == 1000 && !o.help;
                  }},
-        GoodCase{"unit_with_a_space", {"--unit", "none"}, [](const Options& o) { return o.unit == plat::UnitKind::None; }},
+        GoodCase{
+            "unit_with_a_space", {"--unit", "none"}, [](const Options& o) { return o.unit == plat::UnitKind::None; }},
         GoodCase{"unit_with_equals", {"--unit=hw"}, [](const Options& o) { return o.unit == plat::UnitKind::Hw; }},
-        GoodCase{"display", {"--display", "window"},
-                 [](const Options& o) { return o.display == plat::Display::Window; }},
-        GoodCase{"generator", {"--signal", "square,freq=100,amp=1.5"},
+        GoodCase{
+            "display", {"--display", "window"}, [](const Options& o) { return o.display == plat::Display::Window; }},
+        GoodCase{"generator",
+                 {"--signal", "square,freq=100,amp=1.5"},
                  [](const Options& o) {
                      const auto* s = std::get_if<plat::SignalSpec>(&o.signal);
                      return s && s->kind == plat::Wave::Square && s->freq_hz == 100 && s->amp_v == 1.5;
                  }},
-        GoodCase{"recording", {"--signal=file=a.wav,loop=0,amp=2"},
+        GoodCase{"recording",
+                 {"--signal=file=a.wav,loop=0,amp=2"},
                  [](const Options& o) {
                      const auto* r = std::get_if<plat::ReplaySpec>(&o.signal);
                      return r && r->path == "a.wav" && !r->loop && r->amp_v == 2;
                  }},
-        GoodCase{"the_last_signal_wins", {"--signal", "file=x.wav", "--signal", "dc"},
+        GoodCase{"the_last_signal_wins",
+                 {"--signal", "file=x.wav", "--signal", "dc"},
                  [](const Options& o) { return std::holds_alternative<plat::SignalSpec>(o.signal); }},
         GoodCase{"range", {"--range", "12"}, [](const Options& o) { return o.range == plat::RangeSwitch::V12; }},
-        GoodCase{"wire_trace", {"--wire-trace", "t,1.vcd,max=4K"},
-                 [](const Options& o) { return o.wire_trace && o.wire_trace->path == "t,1.vcd" && o.wire_trace->max_bytes == 4096; }},
-        GoodCase{"outputs", {"--save", "f", "--record", "r", "--record-max", "7", "--dvm-log", "v.csv"},
+        GoodCase{"wire_trace",
+                 {"--wire-trace", "t,1.vcd,max=4K"},
+                 [](const Options& o) {
+                     return o.wire_trace && o.wire_trace->path == "t,1.vcd" && o.wire_trace->max_bytes == 4096;
+                 }},
+        GoodCase{"outputs",
+                 {"--save", "f", "--record", "r", "--record-max", "7", "--dvm-log", "v.csv"},
                  [](const Options& o) {
                      return o.save_dir == "f" && o.record_dir == "r" && o.record_max == 7 && o.dvm_log == "v.csv";
                  }},
-        GoodCase{"flags", {"-h", "--version", "--list-ports", "--raw-io", "--help-options"},
+        GoodCase{"flags",
+                 {"-h", "--version", "--list-ports", "--raw-io", "--help-options"},
                  [](const Options& o) { return o.help && o.version && o.list_ports && o.raw_io && o.help_options; }}),
     [](const testing::TestParamInfo<GoodCase>& i) { return std::string(i.param.name); });
 
@@ -154,7 +164,8 @@ TEST(OptionTable, ReadmeShowsTheSynopsisAndTheGeneratorsKinds) {
     ASSERT_FALSE(readme.empty());
     std::string synopsis = plat::synopsis(104);
     EXPECT_NE(readme.find("## Options\n\n```\n" + synopsis + "```\n"), std::string::npos)
-        << "the README's synopsis should read:\n" << synopsis;
+        << "the README's synopsis should read:\n"
+        << synopsis;
     std::string kinds = plat::or_list(plat::wave_names, [](const plat::WaveName& k) { return k.name; });
     EXPECT_NE(flat(readme).find("KIND is " + kinds), std::string::npos) << kinds;
     EXPECT_NE(plat::usage_text().find("KIND is"), std::string::npos);

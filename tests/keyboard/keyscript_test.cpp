@@ -32,7 +32,8 @@ TEST(KeyScript, KeyNamesInAnyCaseAndTextAsTyped) {
     EXPECT_EQ(words(parsed("F1 f10 Esc ENTER space Backspace Up down Left Right")),
               (std::vector<uint16_t>{key::F1, key::F10, key::Esc, key::Enter, 0x3920, key::Backspace, key::Up,
                                      key::Down, key::Left, key::Right}));
-    EXPECT_EQ(words(parsed("F6 60 Enter")), (std::vector<uint16_t>{key::F6, *key::ascii('6'), *key::ascii('0'), key::Enter}));
+    EXPECT_EQ(words(parsed("F6 60 Enter")),
+              (std::vector<uint16_t>{key::F6, *key::ascii('6'), *key::ascii('0'), key::Enter}));
     EXPECT_EQ(words(parsed("-0.5 +1 .5")).size(), 8u);
     EXPECT_EQ(words(parsed("\"a b\"")), (std::vector<uint16_t>{*key::ascii('a'), 0x3920, *key::ascii('b')}));
     EXPECT_TRUE(parsed("  \n\t ").empty());
@@ -68,8 +69,7 @@ TEST_P(BadScripts, GiveOneLineNamingTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyScript, BadScripts,
-    testing::Values(Bad{"unknown_key", "F1 F13", "unknown key: F13"},
-                    Bad{"a_word", "F1 hello", "unknown key: hello"},
+    testing::Values(Bad{"unknown_key", "F1 F13", "unknown key: F13"}, Bad{"a_word", "F1 hello", "unknown key: hello"},
                     Bad{"wait_not_a_number", "wait=soon", "bad wait: wait=soon (wait=SECONDS)"},
                     Bad{"wait_negative", "wait=-1", "bad wait: wait=-1 (wait=SECONDS)"},
                     Bad{"wait_empty", "wait=", "bad wait: wait= (wait=SECONDS)"},
