@@ -27,6 +27,7 @@
 #include "services/outputs/dvmwatch.h"
 #include "services/outputs/linelog.h"
 #include "services/outputs/record.h"
+#include "services/run/printable.h"
 #include "services/run/run.h"
 #include "services/outputs/saveframe.h"
 #include "term/terminal.h"
@@ -36,7 +37,7 @@ namespace {
 using namespace velkor::plat;
 
 [[noreturn]] void fail(const std::string& line, bool with_usage = false) {
-    std::fprintf(stderr, "velkor: %s\n", line.c_str());
+    std::fprintf(stderr, "velkor: %s\n", printable(line).c_str());
     if (with_usage) std::fputs(usage_text().c_str(), stderr);
     std::exit(2);
 }
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
     }
     if (options->dvm_log) {
         wiring.dvm_log = std::make_unique<LineLog>();
-        if (!wiring.dvm_log->open(*options->dvm_log, dvm_log_header, error)) fail("--dvm-log " + error);
+        if (!wiring.dvm_log->open(*options->dvm_log, dvm_log_header, error, LineLog::Share::ThisRunOnly))
+            fail("--dvm-log " + error);
         run.outputs.dvm_log = wiring.dvm_log.get();
     }
     if (options->wire_trace) {

@@ -6,12 +6,14 @@
 // whole access.
 #include "port/wiretrace.h"
 
+#include "fileheld.h"
 #include "port/crashflush.h"
 #include "port/protocol.h"
 #include "writeall.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,7 +122,8 @@ public:
         fd_ = -1;
         stopped_ = true;
         let_go(crash_);
-        if (::close(fd) != 0 && !failed_) fail(errno);
+        if (!failed_ && removed(fd)) fail(removed_reason);
+        if (::close(fd) != 0 && !failed_) fail(std::strerror(errno));
     }
 
 private:
@@ -171,14 +174,15 @@ private:
         len_ = 0;
         crash_.size.store(0);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        if (err) fail(err);
+        if (err) fail(std::strerror(err));
+        else if (removed(fd_)) fail(removed_reason);  // all that went out reached no one
     }
 
-    void fail(int err) {
+    void fail(const char* reason) {
         failed_ = true;
         stopped_ = true;
         let_go(crash_);
-        if (reports_) reports_->lost("wire trace: " + path_ + ": " + std::strerror(err));
+        if (reports_) reports_->lost("wire trace: " + path_ + ": " + reason);
     }
 
     void append(const char* s, size_t n) {
@@ -259,9 +263,23 @@ private:
 
 std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, Reports* reports,
                                            uint64_t max_bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Emptied only once it is ours: a trace that another run is writing is
+    // left as it is.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "cannot create the wire trace " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::string holder;
+    if (!hold_for_run(fd, holder)) {
+        ::close(fd);
+        error = "the wire trace " + path + " is in use by " + holder;
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        error = "cannot create the wire trace " + path + ": " + std::strerror(errno);
+        ::close(fd);
         return nullptr;
     }
     return std::make_unique<VcdTrace>(fd, path, std::max(max_bytes, least_trace_max), reports);

@@ -7,25 +7,52 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fileheld.h"
+
 namespace velkor::plat {
 
-bool LineLog::fail(std::string& error, int err) {
-    error = path_ + ": " + std::strerror(err);
+bool LineLog::fail(std::string& error, const char* reason) {
+    error = path_ + ": " + reason;
     return false;
 }
 
-bool LineLog::open(const std::string& path, std::string_view header, std::string& error) {
+bool LineLog::fail(std::string& error, int err) {
+    if (err == ELOOP) return fail(error, "a symbolic link, not followed");
+    return fail(error, std::strerror(err));
+}
+
+// Opened without blocking, so a FIFO with no reader fails at once instead of
+// hanging the start; the writes then block as usual.
+constexpr int open_flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+
+bool LineLog::open(const std::string& path, std::string_view header, std::string& error, Share share) {
     close();
     path_ = path;
-    // Opened without blocking, so a FIFO with no reader fails at once
-    // instead of hanging the start; the writes then block as usual.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    int fd = ::open(path.c_str(), open_flags, 0644);
     if (fd < 0) return fail(error, errno);
+    return start(fd, header, share, error);
+}
+
+bool LineLog::open_in(int dirfd, const std::string& name, const std::string& shown, std::string_view header,
+                      std::string& error) {
+    close();
+    path_ = shown;
+    int fd = ::openat(dirfd, name.c_str(), open_flags | O_NOFOLLOW, 0644);
+    if (fd < 0) return fail(error, errno);
+    return start(fd, header, Share::Shared, error);
+}
+
+bool LineLog::start(int fd, std::string_view header, Share share, std::string& error) {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
         int err = errno;
         ::close(fd);
         return fail(error, err);
+    }
+    std::string holder;
+    if (share == Share::ThisRunOnly && !hold_for_run(fd, holder)) {
+        ::close(fd);
+        return fail(error, ("in use by " + holder).c_str());
     }
     fd_ = fd;
     if (st.st_size == 0 && !header.empty()) return append(header, error);
@@ -36,6 +63,7 @@ bool LineLog::append(std::string_view line, std::string& error) {
     if (fd_ < 0) return fail(error, EBADF);
     struct stat st;
     off_t before = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    if (before >= 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) return fail(error, removed_reason);
     ssize_t n;
     do n = ::write(fd_, line.data(), line.size());
     while (n < 0 && errno == EINTR);
@@ -46,7 +74,14 @@ bool LineLog::append(std::string_view line, std::string& error) {
 }
 
 bool LineLog::sync(std::string& error) {
-    if (fd_ >= 0 && ::fsync(fd_) != 0) return fail(error, errno);
+    if (fd_ < 0) return true;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return fail(error, errno);
+    if (!S_ISREG(st.st_mode)) return true;
+    if (st.st_nlink == 0) return fail(error, removed_reason);
+    // EINVAL: a file that cannot be synced (some special file systems)
+    // holds what it took all the same.
+    if (::fsync(fd_) != 0 && errno != EINVAL) return fail(error, errno);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -28,6 +29,13 @@ void Recorder::pass(const Pc& pc, Reports& reports, const FrameColumns& cols) {
     if (uint64_t(fs.f_bavail) * fs.f_frsize < min_free_bytes) {
         stop(reports, dir_ + ": less than 64 MB free", true);
         return;
+    }
+    if (next_ == 0) {
+        // Numbered on after the highest there, never into a gap, so that
+        // the names sort in the order the frames were taken. A directory
+        // that cannot be read fails the save itself, with its reason.
+        std::string error;
+        next_ = std::max(next_frame(dir_, error), 1);
     }
     Kept k = keep_frame(formats_, dir_, pc.fb, cols, next_);
     if (k.number) {

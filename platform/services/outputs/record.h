@@ -1,6 +1,7 @@
 // --record DIR: every pass of the oscilloscope kept as a saved frame
-// (PNG, CSV, sigrok session, a row of measurements), numbered on, until
-// --record-max frames or until DIR's file system runs low.
+// (PNG, CSV, sigrok session, a row of measurements), numbered on after the
+// highest frame there, until --record-max frames, until DIR's file system
+// runs low, or at the last number (scope-9999).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ private:
     long max_;
     const FormatTable& formats_;
     long recorded_ = 0;
-    int next_ = 1;
+    int next_ = 0;  // 0: not yet looked at the directory
     bool stopped_ = false;
 };
 

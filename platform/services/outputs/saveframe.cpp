@@ -3,33 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "graphics.h"
 #include "pc.h"
+#include "services/outputs/framedir.h"
 #include "services/outputs/isotime.h"
 #include "services/outputs/linelog.h"
 #include "services/outputs/measure.h"
-#include "services/outputs/newfile.h"
 #include "services/run/run.h"
 
 namespace velkor::plat {
-namespace {
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-struct Part {
-    const char* ext;
-    std::string bytes;
-};
-
-}  // namespace
 
 namespace {
 
@@ -82,39 +69,30 @@ std::string frame_base(const std::string& dir, int number) {
     return dir + name;
 }
 
+int next_frame(const std::string& dir, std::string& error) {
+    FrameDir d;
+    if (int err = d.open(dir)) {
+        error = dir + ": " + std::strerror(err);
+        return 0;
+    }
+    return d.tidy() + 1;
+}
+
 int save_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
                int from, std::string& error) {
-    std::array<Part, 3> parts{Part{".png", {}}, Part{".csv", formats.frame_csv(cols)}, Part{".sr", {}}};
+    std::string png, sr, csv = formats.frame_csv(cols);
     const OneBitImage image{Framebuffer::width, Framebuffer::height, fb.row(0)};
-    if (!formats.encode_png(image, parts[0].bytes, error) || !formats.encode_srzip(cols, parts[2].bytes, error)) {
+    if (!formats.encode_png(image, png, error) || !formats.encode_srzip(cols, sr, error)) {
         error = frame_base(dir, from) + ": " + error;
         return 0;
     }
-    for (int n = from;; ++n) {
-        std::string base = frame_base(dir, n);
-        bool taken = false;
-        for (const Part& p : parts) taken = taken || exists(base + p.ext);
-        if (taken) continue;
-        // Files not kept are removed as these go out of scope.
-        std::array<NewFile, parts.size()> files;
-        for (size_t i = 0; i < parts.size() && !taken; ++i) {
-            if (files[i].create(base + parts[i].ext)) continue;
-            if (files[i].error() != EEXIST) {
-                error = files[i].why();
-                return 0;
-            }
-            taken = true;  // someone took the number meanwhile
-        }
-        if (taken) continue;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            if (!files[i].write(parts[i].bytes) || !files[i].close()) {
-                error = files[i].why();
-                return 0;
-            }
-        }
-        for (NewFile& f : files) f.keep();
-        return n;
+    FrameDir d;
+    if (int err = d.open(dir)) {
+        error = frame_base(dir, from) + ".png: " + std::strerror(err);
+        return 0;
     }
+    const FrameDir::Part parts[] = {{".png", png}, {".csv", csv}, {".sr", sr}};
+    return d.save(parts, from, error);
 }
 
 Kept keep_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
@@ -126,9 +104,15 @@ Kept keep_frame(const FormatTable& formats, const std::string& dir, const Frameb
         k.lost = "could not save the frame: " + error;
         return k;
     }
+    // Named inside the directory itself: a link planted there is not followed.
+    FrameDir d;
     LineLog log;
     std::string row = measure_row(k.number, iso_time_now(), cols, measure(cols));
-    if (!log.open(dir + "/measurements.csv", measure_header, error) || !log.append(row, error))
+    int err = d.open(dir);
+    if (err) error = dir + ": " + std::strerror(err);
+    if (err ||
+        !log.open_in(d.fd(), "measurements.csv", dir + "/measurements.csv", measure_header, error) ||
+        !log.append(row, error))
         k.lost = "could not add the frame's measurements: " + error;
     return k;
 }
@@ -141,7 +125,11 @@ int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, floa
     plat::Run& r = plat::run();
     if (r.outputs.save_dir.empty()) return 0;
     plat::FrameColumns cols{codes, trigcol, period_us, fullscale};
-    plat::Kept k = plat::keep_frame(*r.outputs.formats, r.outputs.save_dir, plat::pc().fb, cols, 1);
+    // Numbered on after the highest there, so that names sort by time. A
+    // directory that cannot be read fails the save itself, with its reason.
+    std::string error;
+    int next = std::max(plat::next_frame(r.outputs.save_dir, error), 1);
+    plat::Kept k = plat::keep_frame(*r.outputs.formats, r.outputs.save_dir, plat::pc().fb, cols, next);
     if (k.lost.empty()) return 0;
     r.report.lost_on_closing(k.lost);
     return -1;

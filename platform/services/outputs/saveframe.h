@@ -1,5 +1,6 @@
 // Saving what the oscilloscope screen showed: the frame as PNG, its samples
-// as CSV and as a sigrok session, each file whole or not at all.
+// as CSV and as a sigrok session, each frame whole or not at all (see
+// services/outputs/framedir.h).
 #pragma once
 
 #include <string>
@@ -20,10 +21,15 @@ bool make_save_dir(const std::string& dir, std::string& error, const std::string
 // DIR/scope-NNNN, without an extension.
 std::string frame_base(const std::string& dir, int number);
 
-// Writes DIR/scope-NNNN.png, .csv and .sr under the first number from `from` on
-// that none of them has, never replacing a file, each encoded by formats.
-// Returns that number, or 0 with error set ("file: reason"); a failed frame
-// leaves none of its files.
+// One past the highest frame number in DIR (1 when there is none), once what
+// interrupted saves left there is cleaned up; 0 with error when DIR cannot
+// be read.
+int next_frame(const std::string& dir, std::string& error);
+
+// Writes DIR/scope-NNNN.png, .csv and .sr under the first number from `from`
+// on that none of them has, up to 9999, never replacing a file, each encoded
+// by formats. Returns that number, or 0 with error set ("file: reason"); a
+// failed frame leaves none of its files.
 int save_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
                int from, std::string& error);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "services/run/printable.h"
+
 namespace velkor::plat {
 namespace {
 
@@ -11,7 +13,9 @@ bool has(const std::vector<std::string>& list, const std::string& line) {
 
 }  // namespace
 
-void RunReport::say(std::vector<std::string>& list, const std::string& line) {
+// What a file, a path or the unit put in a line is shown, not obeyed.
+void RunReport::say(std::vector<std::string>& list, const std::string& text) {
+    const std::string line = printable(text);
     if (!has(list, line)) list.push_back(line);  // said once is enough
     alert_ = line;
     changed();
@@ -20,14 +24,14 @@ void RunReport::say(std::vector<std::string>& list, const std::string& line) {
 void RunReport::lost(const std::string& line) { say(losses_, line); }
 
 void RunReport::lost_on_closing(const std::string& line) {
-    closing_.push_back(line);  // every time: each failed close is told
+    closing_.push_back(printable(line));  // every time: each failed close is told
     say(losses_, line);
 }
 
 void RunReport::noted(const std::string& line) { say(notices_, line); }
 
 void RunReport::tell_at_end(const std::string& line) {
-    if (!has(at_end_, line)) at_end_.push_back(line);
+    if (!has(at_end_, printable(line))) at_end_.push_back(printable(line));
 }
 
 void RunReport::set_note(std::string note) {
