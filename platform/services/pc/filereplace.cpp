@@ -1,5 +1,5 @@
 // Replacing a small file whole: the new content is written beside the old
-// file under a name of its own, flushed to the disk and renamed over it, so
+// file under a hidden name of its own, flushed to the disk and renamed over it, so
 // a failure or a crash never leaves it empty or half written, and a symbolic
 // link of that name is replaced, not followed. The new file keeps the old
 // one's mode, owner and group as far as we may set them. Where the directory
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform.h"
+#include "services/pc/replacetemp.h"
 
 namespace velkor {
 namespace {
@@ -25,12 +26,19 @@ struct Temp {
     std::FILE* file = nullptr;
 };
 
+// Under its one hidden name (services/pc/replacetemp.h), so that what a kill
+// leaves is found and removed by the next run.
 Temp opentemp(const char* name) {
     Temp t;
-    for (int n = 0; n < 100; ++n) {
-        t.name = std::string(name) + "." + std::to_string(long(getpid())) + "." + std::to_string(n);
-        t.file = std::fopen(t.name.c_str(), "wx");
-        if (t.file || errno != EEXIST) break;
+    t.name = replace_temp_name(name);
+    int fd = create_replace_temp(t.name);
+    if (fd < 0) return t;
+    t.file = fdopen(fd, "w");
+    if (!t.file) {
+        int err = errno;
+        close(fd);
+        unlink(t.name.c_str());
+        errno = err;
     }
     return t;
 }
@@ -55,13 +63,13 @@ bool refused(const char* name, const struct stat& st) {
     return access(name, W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 
-// Writes, flushes to the disk and closes; every step is checked.
+// Writes and flushes to the disk; every step is checked. The file stays
+// open, and so locked, until it has its name.
 bool writeout(std::FILE* f, const char* text) {
     size_t len = std::strlen(text);
     bool ok = std::fwrite(text, 1, len, f) == len;
     ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    return std::fclose(f) == 0 && ok;
+    return fsync(fileno(f)) == 0 && ok;
 }
 
 void keepattributes(std::FILE* f, const struct stat& old) {
@@ -113,6 +121,8 @@ int16_t replacefile(const char* name, const char* text) {
     bool ok = writeout(t.file, text);
     ok = ok && std::rename(t.name.c_str(), name) == 0;
     if (!ok) std::remove(t.name.c_str());
+    // On the disk already: a close can no longer lose it.
+    std::fclose(t.file);
     return ok ? 0 : REPLACE_NOWRITE;
 }
 
