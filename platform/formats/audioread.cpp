@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/audio.h"
+#include "formats/quietstderr.h"
 
 namespace velkor::plat {
 namespace {
@@ -52,6 +53,7 @@ struct SndCloser {
 }  // namespace
 
 std::optional<Recording> read_audio(Bytes file, std::string& error) {
+    QuietStderr quiet;  // the decoders' own notes; what failed is said in error
     Memory mem{file};
     SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, nullptr, mem_tell};
     SF_INFO info{};

@@ -41,6 +41,8 @@ bool parse_row(std::string_view text, Row& r) {
 
 std::optional<Recording> read_scope_csv(Bytes file, std::string& error) {
     std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    // A spreadsheet saving as "CSV UTF-8" puts a byte-order mark first.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Recording rec;
     long long last = 0, step = 0;
     size_t line_no = 0;

@@ -57,6 +57,25 @@ bool read_member(zip_t* z, zip_uint64_t index, uint64_t limit, std::vector<uint8
     }
 }
 
+// Why member index cannot be read within limit bytes, as the end of a line.
+std::string unreadable(zip_t* z, zip_uint64_t index, uint64_t limit) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, index, 0, &st) != 0) return "cannot be read (a damaged zip file)";
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
+        return "is larger than " + (limit % (1 << 20) ? std::to_string(limit >> 10) + " KiB" : std::to_string(limit >> 20) + " MiB") +
+               " (" + std::to_string(st.size) + " bytes)";
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
+        const char* name = st.comp_method == ZIP_CM_LZMA    ? " (lzma)"
+                           : st.comp_method == ZIP_CM_XZ    ? " (xz)"
+                           : st.comp_method == ZIP_CM_BZIP2 ? " (bzip2)"
+                                                            : "";
+        return "is compressed by a method that cannot be read here: zip method " + std::to_string(st.comp_method) +
+               name + "; sigrok writes deflate";
+    }
+    return "cannot be read (damaged)";
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -140,7 +159,7 @@ std::optional<Recording> read_srzip(Bytes file, std::string& error) {
     }
     std::vector<uint8_t> text;
     if (!read_member(z.get(), zip_uint64_t(meta), max_metadata, text)) {
-        error = std::string(bad::unknown) + ": its metadata cannot be read";
+        error = std::string(bad::unknown) + ": its metadata " + unreadable(z.get(), zip_uint64_t(meta), max_metadata);
         return std::nullopt;
     }
     auto keys = section(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), "device 1");

@@ -66,7 +66,9 @@ std::optional<std::vector<uint8_t>> slurp(const std::string& path, std::string& 
 
 std::optional<Recording> read_recording(const FormatTable& formats, Bytes file, std::string& error) {
     if (starts_with(file, "PK\x03\x04") || starts_with(file, "PK\x05\x06")) return formats.read_srzip(file, error);
-    if (starts_with(file, frame_csv_header)) return formats.read_scope_csv(file, error);
+    // A spreadsheet saving a frame CSV as "CSV UTF-8" puts a byte-order mark first.
+    Bytes text = starts_with(file, "\xEF\xBB\xBF") ? file.subspan(3) : file;
+    if (starts_with(text, frame_csv_header)) return formats.read_scope_csv(file, error);
     return formats.read_audio(file, error);
 }
 
