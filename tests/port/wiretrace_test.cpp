@@ -417,6 +417,53 @@ TEST(WireTrace, BreachAtTheLastAccessFallsAtTheClosingStamp) {
     EXPECT_EQ(pulses[2].value, 0);
 }
 
+// A trace whose file is removed while it is written: what goes out after
+// reaches no one, which is said once, at the next block or at the close.
+class TraceRemoved : public testing::TestWithParam<int> {};
+
+TEST_P(TraceRemoved, IsALossSaidOnce) {
+    WorkDir w;
+    const std::string path = w.file("trace.vcd");
+    std::vector<std::string> lost;
+    std::string error;
+    auto trace = plat::open_wire_trace(path, error, {.lost = [&](const std::string& l) { lost.push_back(l); }, .stopped = {}});
+    ASSERT_TRUE(trace) << error;
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    uint64_t t = 0;
+    for (int i = 0; i < GetParam(); ++i) {
+        trace->write(0x278, uint8_t(i), ++t);
+        trace->read(0x279, uint8_t(~i), ++t);
+    }
+    trace->close();
+    EXPECT_EQ(lost, std::vector<std::string>{"wire trace: " + path + ": the file was removed while being written"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WireTrace, TraceRemoved, testing::Values(10, 50000),
+                         [](const auto& i) { return i.param < 1000 ? std::string("SaidAtTheClose") : std::string("SaidAtABlock"); });
+
+// Two runs on one trace would mix their accesses: the second is refused with
+// one line naming the file, and the first's trace is left as it is.
+TEST(WireTrace, HeldByOneRunIsRefusedToAnother) {
+    WorkDir w;
+    const std::string path = w.file("trace.vcd");
+    std::string error;
+    auto first = plat::open_wire_trace(path, error);
+    ASSERT_TRUE(first) << error;
+    first->write(0x278, 0x20, 1);
+    first->flush();
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_EQ(plat::open_wire_trace(path, error), nullptr);
+    EXPECT_EQ(error.rfind("the wire trace " + path + " is in use by another run of velkor", 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size) << "not emptied by the refused run";
+    first->close();
+    first.reset();
+    EXPECT_NE(plat::open_wire_trace(path, error), nullptr) << "free again: " << error;
+}
+
 TEST(WireTrace, CannotCreateGivesOneLine) {
     std::string error;
     EXPECT_EQ(plat::open_wire_trace("/nonexistent-dir/x.vcd", error), nullptr);

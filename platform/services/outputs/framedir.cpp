@@ -185,11 +185,15 @@ int FrameDir::save(std::span<const Part> parts, int from, std::string& error) {
         for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
             fd = ::openat(fd_, hidden.names[k].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd >= 0 || errno != EEXIST) break;
-            // Left by a killed run that had our pid: no one holds it.
-            int old = abandoned(fd_, hidden.names[k]);
-            if (old < 0) return fail(shown, EEXIST);
+            // Left by a killed run that had our pid (no one holds it), or
+            // something else under a name that is ours to give: removed,
+            // a link as a link.
+            struct stat st;
+            int old = -1;
+            bool file = ::fstatat(fd_, hidden.names[k].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+            if (file && (old = abandoned(fd_, hidden.names[k])) < 0) return fail(shown, EEXIST);
             ::unlinkat(fd_, hidden.names[k].c_str(), 0);
-            ::close(old);
+            if (old >= 0) ::close(old);
         }
         if (fd < 0) return fail(shown, errno);
         hidden.fds[k] = fd;

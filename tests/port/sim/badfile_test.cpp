@@ -30,11 +30,20 @@ TEST_P(BadRecording, OneLineNamingTheFileAndStatusTwo) {
     std::string velkor = std::string(VELKOR_BINARY) + " --signal " + shq("file=" + path + ",amp=2");
     Shell run = sh("script -qec " + shq(velkor) + " /dev/null");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "velkor: " + path + ": " + c.fault + "\r\n");
+    // A line end in a name is written out, so that the line stays one.
+    std::string shown = path;
+    for (size_t at = 0; (at = shown.find('\n', at)) != std::string::npos; at += 2) shown.replace(at, 1, "\\n");
+    EXPECT_EQ(run.out, "velkor: " + shown + ": " + c.fault + "\r\n");
 }
 
 #define SESSION "sigrok-cli -d demo:analog_channels=1:logic_channels=0 --samples 100 -o s.sr"
 #define CSV_HEADER "printf 'column,time_us,code,volts\\n'"
+#define METADATA "printf '[device 1]\\nanalog1=CH1\\nsamplerate=%s\\n' "
+// A zip of one stored member whose compression method (in its local header
+// and in the central directory) is set to 14, lzma.
+#define AS_LZMA(zip)                                                                                          \
+    " && printf '\\016' | dd of=" zip " bs=1 seek=8 conv=notrunc 2>/dev/null && cd_at=$(od -An -tu4 -j $(($(stat " \
+    "-c%s " zip ") - 6)) -N4 " zip ") && printf '\\016' | dd of=" zip " bs=1 seek=$((cd_at + 10)) conv=notrunc 2>/dev/null"
 
 INSTANTIATE_TEST_SUITE_P(
     Replay, BadRecording,
@@ -73,6 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"CsvUnevenTimes",
                 CSV_HEADER " > uneven.csv && printf '0,0,127,0.0\\n1,100,128,0.01\\n2,250,129,0.02\\n' >> uneven.csv",
                 "uneven.csv", "not a recording velkor reads: time_us is not evenly spaced at line 4"},
+        // libsndfile's MPEG decoder prints on standard error by itself.
+        BadFile{"SeventeenBytesOfMpeg", "printf '\\377\\373\\220\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > a.mp3",
+                "a.mp3", "not a recording velkor reads"},
+        BadFile{"SessionMetadataOver1MiB",
+                "{ " METADATA "'1 kHz'; head -c 2200000 /dev/zero | tr '\\0' '#'; } > metadata && zip -q big.sr metadata",
+                "big.sr", "not a recording velkor reads: its metadata is larger than 1 MiB (2200040 bytes)"},
+        BadFile{"SessionMetadataInLzma", METADATA "'1 kHz' > metadata && zip -q -0 lz.sr metadata" AS_LZMA("lz.sr"),
+                "lz.sr",
+                "not a recording velkor reads: its metadata is compressed by a method that cannot be read here: zip "
+                "method 14 (lzma); sigrok writes deflate"},
+        BadFile{"SamplerateWithTerminalCommands", "printf '[device 1]\\nanalog1=CH1\\nsamplerate=\\033]0;owned\\007\\033[2J\\n' > metadata && zip -q esc.sr metadata",
+                "esc.sr", "no sample rate: samplerate=\\x1b]0;owned\\x07\\x1b[2J is not a rate"},
+        BadFile{"NewlineInTheName", "true", "a\nb.wav", "No such file or directory"},
         BadFile{"CsvRowNotANumber", CSV_HEADER " > bad.csv && printf '0,0,127,0.0\\n1,100,128,high\\n' >> bad.csv",
                 "bad.csv", "not a recording velkor reads: line 3 is not a row of column,time_us,code,volts"}),
     [](const auto& info) { return std::string(info.param.name); });

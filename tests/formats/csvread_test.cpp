@@ -1,0 +1,51 @@
+// velkor's frame CSV read back as a recording, also as a spreadsheet saves
+// it again: with a UTF-8 byte-order mark, with CR LF line ends.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "formats/csvwrite.h"
+#include "port/sim/recordfile.h"
+#include "services/outputs/frame.h"
+
+namespace velkor::test {
+namespace {
+
+struct Saved {
+    const char* name;
+    const char* before;  // put before the file's first byte
+    bool crlf;
+};
+void PrintTo(const Saved& c, std::ostream* os) { *os << c.name; }
+
+class FrameCsvRead : public testing::TestWithParam<Saved> {};
+
+TEST_P(FrameCsvRead, TheSamplesAndTheirRate) {
+    uint8_t codes[640];
+    for (int x = 0; x < 640; ++x) codes[x] = uint8_t(x * 7);
+    plat::FrameColumns cols{codes, 320, 100, 2.4f};
+    std::string text = GetParam().before;
+    for (char c : plat::frame_csv(cols)) {
+        if (c == '\n' && GetParam().crlf) text += '\r';
+        text += c;
+    }
+    std::string error;
+    auto rec = plat::read_recording(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->rate_samples, 1u);
+    EXPECT_EQ(rec->rate_per_us, 100u);
+    ASSERT_EQ(rec->samples.size(), 640u);
+    for (int x = 0; x < 640; ++x) EXPECT_NEAR(rec->samples[size_t(x)], cols.volts(x), 1e-6) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FrameCsvRead,
+                         testing::Values(Saved{"AsVelkorWroteIt", "", false},
+                                         Saved{"WithAByteOrderMark", "\xEF\xBB\xBF", false},
+                                         Saved{"WithAByteOrderMarkAndCrLf", "\xEF\xBB\xBF", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace velkor::test
