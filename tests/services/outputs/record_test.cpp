@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "screens/scope_rig.h"
 #include "services/outputs/record.h"
@@ -46,6 +48,54 @@ TEST(Record, EveryPassUntilTheMostAskedThenANote) {
     EXPECT_TRUE(r.h.session.report.losses().empty()) << "stopping at the most asked loses nothing";
     EXPECT_EQ(r.h.session.report.final_status(0), 0);
 }
+
+struct NumberedOn {
+    const char* name;
+    std::vector<int> there;  // frames in the directory before the run (their PNG only)
+    std::vector<int> kept;   // what the recording adds
+    const char* said;        // the note it ends with; DIR stands for the directory's name
+    bool lost;
+};
+void PrintTo(const NumberedOn& c, std::ostream* os) { *os << c.name; }
+
+class RecordNumbers : public testing::TestWithParam<NumberedOn> {};
+
+// The frames go on after the highest number there, never into a gap, so
+// that their names sort in the order they were taken; at scope-9999 the
+// recording stops, and the frames it could not keep are a loss.
+TEST_P(RecordNumbers, OnAfterTheHighestUpTo9999) {
+    const NumberedOn& c = GetParam();
+    TempDir d;
+    for (int n : c.there) std::fclose(std::fopen(d.file(frame(n, ".png")).c_str(), "w"));
+    ScreenRig r;
+    plat::Recorder rec(d.path(), 3);
+    r.h.pc.recorder = &rec;
+    smode = 2;
+    plat::SignalSpec s;
+    s.kind = plat::Wave::Square;
+    s.freq_hz = 100;
+    r.unit.set_signal(s);
+    r.key_after_pass(4);
+    EXPECT_EQ(r.run_scope(), 0);
+    for (int n : c.kept)
+        for (const char* ext : {".png", ".csv", ".sr"}) EXPECT_TRUE(d.has(frame(n, ext))) << frame(n, ext);
+    EXPECT_EQ(rec.recorded(), long(c.kept.size()));
+    std::string said = c.said;
+    if (size_t at = said.find("DIR"); at != std::string::npos) said.replace(at, 3, d.path());
+    EXPECT_EQ(r.h.pc.status.alert, said);
+    EXPECT_EQ(r.h.pc.losses.empty(), !c.lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Record, RecordNumbers,
+    testing::Values(NumberedOn{"PastAGap", {1, 5}, {6, 7, 8}, "recording stopped: 3 frames, as --record-max asks", false},
+                    NumberedOn{"UpToTheLast",
+                               {9998},
+                               {9999},
+                               "recording stopped: could not save the frame: no frame number left in DIR (scope-9999 "
+                               "is the last)",
+                               true}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // A file system short of room stops the recording before it fills: a loss.
 TEST(Record, LowOnSpaceStopsWithANoteAndIsALoss) {
