@@ -89,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Meanwhile{"LogRemoved", "mkdir logs", "--dvm-log logs/v.csv", "F1", "n 3  min", "rm logs/v.csv", "Escape", 1,
                   "dvm log: logs/v.csv: the file was removed while being written"},
+        // A line end in the name is written out: the status line stays one line.
+        Meanwhile{"LogWithALineEndInItsNameRemoved", "mkdir logs", "--dvm-log 'logs/a\nb.csv'", "F1", "n 3  min",
+                  "rm logs/a?b.csv", "Escape", 1, "dvm log: logs/a\\nb.csv: the file was removed while being written"},
         Meanwhile{"TraceRemoved", "", "--signal square,freq=100 --wire-trace t.vcd", "F7", "MODE cont", "rm t.vcd", "x", 1,
                   "wire trace: t.vcd: the file was removed while being written"},
         Meanwhile{"LogIntoAFifoWithAReader", "mkfifo log.fifo && { cat log.fifo > got.csv & }",
