@@ -15,6 +15,7 @@ test_packages=(
   tmux xvfb xdotool x11-apps imagemagick gtkwave
   libfuse3-dev fuse3
   sox sigrok-cli zip unzip gnuplot-nox pulseview python3
+  strace
 )
 fuzz_packages=(
   clang libclang-rt-14-dev
