@@ -424,9 +424,9 @@ class TraceRemoved : public testing::TestWithParam<int> {};
 TEST_P(TraceRemoved, IsALossSaidOnce) {
     WorkDir w;
     const std::string path = w.file("trace.vcd");
-    std::vector<std::string> lost;
+    plat::RunReport report;
     std::string error;
-    auto trace = plat::open_wire_trace(path, error, {.lost = [&](const std::string& l) { lost.push_back(l); }, .stopped = {}});
+    auto trace = plat::open_wire_trace(path, error, &report);
     ASSERT_TRUE(trace) << error;
     ASSERT_EQ(std::remove(path.c_str()), 0);
     uint64_t t = 0;
@@ -435,7 +435,7 @@ TEST_P(TraceRemoved, IsALossSaidOnce) {
         trace->read(0x279, uint8_t(~i), ++t);
     }
     trace->close();
-    EXPECT_EQ(lost, std::vector<std::string>{"wire trace: " + path + ": the file was removed while being written"});
+    EXPECT_EQ(report.losses(), std::vector<std::string>{"wire trace: " + path + ": the file was removed while being written"});
 }
 
 INSTANTIATE_TEST_SUITE_P(WireTrace, TraceRemoved, testing::Values(10, 50000),

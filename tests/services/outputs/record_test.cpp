@@ -69,7 +69,7 @@ TEST_P(RecordNumbers, OnAfterTheHighestUpTo9999) {
     for (int n : c.there) std::fclose(std::fopen(d.file(frame(n, ".png")).c_str(), "w"));
     ScreenRig r;
     plat::Recorder rec(d.path(), 3);
-    r.h.pc.recorder = &rec;
+    r.h.session.outputs.recorder = &rec;
     smode = 2;
     plat::SignalSpec s;
     s.kind = plat::Wave::Square;
@@ -82,8 +82,8 @@ TEST_P(RecordNumbers, OnAfterTheHighestUpTo9999) {
     EXPECT_EQ(rec.recorded(), long(c.kept.size()));
     std::string said = c.said;
     if (size_t at = said.find("DIR"); at != std::string::npos) said.replace(at, 3, d.path());
-    EXPECT_EQ(r.h.pc.status.alert, said);
-    EXPECT_EQ(r.h.pc.losses.empty(), !c.lost);
+    EXPECT_EQ(r.h.session.report.alert(), said);
+    EXPECT_EQ(r.h.session.report.losses().empty(), !c.lost);
 }
 
 INSTANTIATE_TEST_SUITE_P(

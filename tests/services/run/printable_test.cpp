@@ -5,10 +5,10 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "services/run/printable.h"
-#include "services/run/run.h"
-#include "support/harness.h"
+#include "services/run/report.h"
 
 namespace velkor::test {
 namespace {
@@ -40,14 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
         Shown{"CutUtf8AtTheEnd", "ab\xE2\x82", "ab\\xe2\\x82"}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// Through the run's report: the status line and the lines kept for standard
-// error get the shown form.
+// Through the run's report: the status line, the closing screen and the
+// lines kept for standard error all get the shown form.
 TEST(Report, ALossWithControlsIsShownNotObeyed) {
-    Harness h;
-    plat::report_lost("dvm log: logs/a\nb.csv: \x1b[2JNo space left on device");
+    plat::RunReport report;
+    report.lost_on_closing("dvm log: logs/a\nb.csv: \x1b[2JNo space left on device");
+    report.tell_at_end("window: \x1b]0;t\x07");
     const std::string shown = "dvm log: logs/a\\nb.csv: \\x1b[2JNo space left on device";
-    EXPECT_EQ(h.pc.status.alert, shown);
-    EXPECT_EQ(h.pc.losses, std::vector<std::string>{shown});
+    EXPECT_EQ(report.alert(), shown);
+    EXPECT_EQ(report.take_closing(), std::vector<std::string>{shown});
+    EXPECT_EQ(report.end_lines(), (std::vector<std::string>{shown, "window: \\x1b]0;t\\x07"}));
 }
 
 }  // namespace
