@@ -54,6 +54,7 @@ struct Meanwhile {
     const char* close;    // the key that closes the screen
     int status;
     const char* said;     // the one line on the status line and standard error; "" for none
+    const char* got;      // where a reader put what it took; "" for none
 };
 void PrintTo(const Meanwhile& c, std::ostream* os) { *os << c.name; }
 
@@ -73,8 +74,6 @@ TEST_P(OutputMeanwhile, OnlyWhatReachedNoOneIsALoss) {
     }
     if (*c.said) {
         ASSERT_TRUE(t.wait_for(c.said)) << t.text();
-    } else {
-        t.wait_for(c.wait, std::chrono::seconds(1));  // some more lines
     }
     t.keys(c.close);
     ASSERT_TRUE(t.wait_for(menu)) << t.text();
@@ -82,20 +81,28 @@ TEST_P(OutputMeanwhile, OnlyWhatReachedNoOneIsALoss) {
     EXPECT_EQ(t.wait_exit(), c.status);
     std::string said = *c.said ? std::string("velkor: ") + c.said + "\n" : "";
     EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), said);
+    if (*c.got) {
+        // Every line the voltmeter wrote reached the reader: the header and some readings.
+        const std::string got = t.dir() + "/" + c.got;
+        EXPECT_TRUE(wait_until([&] { return read_lines(got).size() >= 4; })) << slurp(got);
+        auto lines = read_lines(got);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "time,elapsed_s,range_v,code,volts");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, OutputMeanwhile,
     testing::Values(
         Meanwhile{"LogRemoved", "mkdir logs", "--dvm-log logs/v.csv", "F1", "n 3  min", "rm logs/v.csv", "Escape", 1,
-                  "dvm log: logs/v.csv: the file was removed while being written"},
+                  "dvm log: logs/v.csv: the file was removed while being written", ""},
         // A line end in the name is written out: the status line stays one line.
         Meanwhile{"LogWithALineEndInItsNameRemoved", "mkdir logs", "--dvm-log 'logs/a\nb.csv'", "F1", "n 3  min",
-                  "rm logs/a?b.csv", "Escape", 1, "dvm log: logs/a\\nb.csv: the file was removed while being written"},
+                  "rm logs/a?b.csv", "Escape", 1, "dvm log: logs/a\\nb.csv: the file was removed while being written", ""},
         Meanwhile{"TraceRemoved", "", "--signal square,freq=100 --wire-trace t.vcd", "F7", "MODE cont", "rm t.vcd", "x", 1,
-                  "wire trace: t.vcd: the file was removed while being written"},
+                  "wire trace: t.vcd: the file was removed while being written", ""},
         Meanwhile{"LogIntoAFifoWithAReader", "mkfifo log.fifo && { cat log.fifo > got.csv & }",
-                  "--dvm-log log.fifo", "F1", "n 3  min", "", "Escape", 0, ""}),
+                  "--dvm-log log.fifo", "F1", "n 3  min", "", "Escape", 0, "", "got.csv"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 struct Shared {
@@ -152,7 +159,8 @@ int child_of(const Tmux& t) {
 
 struct Kill {
     const char* name;
-    const char* inject;  // strace's -e inject=..., on calls that touch the save directory
+    const char* call;    // the system call strace holds back
+    const char* inject;  // how (strace's -e inject=CALL:...), where it touches the save directory
     const char* sign;    // in a name in the save directory once the window is open
 };
 void PrintTo(const Kill& c, std::ostream* os) { *os << c.name; }
@@ -171,7 +179,8 @@ TEST_P(KilledSave, LeavesAFrameWholeOrNotAtAll) {
     for (const char* ext : {".png", ".csv", ".sr"}) watch += " -P " + shell_quote(dir + "/scope-0001" + ext);
     {
         Tmux t("--signal triangle --save " + shell_quote(dir), 100, 30, "278\n", "",
-               "strace -f -o /dev/null" + watch + " -e inject=" + c.inject);
+               "strace -f --seccomp-bpf -o /dev/null" + watch + " -e trace=" + c.call + " -e inject=" + c.call +
+                   ":" + c.inject);
         ASSERT_TRUE(t.wait_for(menu, std::chrono::seconds(20))) << t.text();
         t.keys("F2");
         ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
@@ -207,8 +216,8 @@ TEST_P(KilledSave, LeavesAFrameWholeOrNotAtAll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, KilledSave,
-    testing::Values(Kill{"WhileItsFilesAreWritten", "openat:delay_enter=2000000", "png"},
-                    Kill{"WhileTheyAreGivenTheirNames", "linkat:delay_enter=5000000:when=2", "scope-0001.png"}),
+    testing::Values(Kill{"WhileItsFilesAreWritten", "openat", "delay_enter=2000000", "png"},
+                    Kill{"WhileTheyAreGivenTheirNames", "linkat", "delay_enter=5000000:when=2", "scope-0001.png"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // A SIGKILL while F8 replaces VELKOR.CFG leaves its new content under a
@@ -221,7 +230,8 @@ TEST(Outputs, KilledDuringF8LeavesNoTemporaryFileAfterTheNextRun) {
             if (n != "VELKOR.CFG" && n.find("VELKOR.CFG") != std::string::npos) out.push_back(n);
         return out;
     };
-    Tmux t("", 100, 30, "278\n", "", "strace -f -o /dev/null -e inject=rename,renameat,renameat2:delay_enter=5000000");
+    Tmux t("", 100, 30, "278\n", "", "strace -f --seccomp-bpf -o /dev/null -e trace=rename,renameat,renameat2 "
+           "-e inject=rename,renameat,renameat2:delay_enter=5000000");
     ASSERT_TRUE(t.wait_for(menu, std::chrono::seconds(20))) << t.text();
     t.keys("F8");
     ASSERT_TRUE(t.wait_for("Select port LPT1 or LPT2 (1/2) :")) << t.text();
