@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "rm logs/a?b.csv", "Escape", 1, "dvm log: logs/a\\nb.csv: the file was removed while being written", ""},
         Meanwhile{"TraceRemoved", "", "--signal square,freq=100 --wire-trace t.vcd", "F7", "MODE cont", "rm t.vcd", "x", 1,
                   "wire trace: t.vcd: the file was removed while being written", ""},
-        Meanwhile{"LogIntoAFifoWithAReader", "mkfifo log.fifo && { cat log.fifo > got.csv & }",
+        // The shell holds the FIFO open too (3<>), so that a reader is there
+        // when velkor opens it, however late cat gets to it.
+        Meanwhile{"LogIntoAFifoWithAReader", "mkfifo log.fifo && exec 3<>log.fifo && { cat log.fifo > got.csv & }",
                   "--dvm-log log.fifo", "F1", "n 3  min", "", "Escape", 0, "", "got.csv"}),
     [](const auto& i) { return std::string(i.param.name); });
 
