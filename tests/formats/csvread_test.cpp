@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "formats/csvwrite.h"
+#include "formats/framecsv.h"
+#include "formats/table.h"
 #include "port/sim/recordfile.h"
-#include "services/outputs/frame.h"
 
 namespace velkor::test {
 namespace {
@@ -33,7 +33,7 @@ TEST_P(FrameCsvRead, TheSamplesAndTheirRate) {
         text += c;
     }
     std::string error;
-    auto rec = plat::read_recording(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+    auto rec = plat::read_recording(plat::linked_formats(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
     ASSERT_TRUE(rec) << error;
     EXPECT_EQ(rec->rate_samples, 1u);
     EXPECT_EQ(rec->rate_per_us, 100u);

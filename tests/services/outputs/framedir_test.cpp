@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/table.h"
 #include "services/outputs/saveframe.h"
 #include "support/pngread.h"
 
@@ -35,7 +36,7 @@ std::vector<std::string> names(const std::string& dir) {
 
 int save(const std::string& dir, std::string& error) {
     static uint8_t codes[640] = {};
-    return plat::save_frame(dir, Framebuffer{}, FrameColumns{codes, 0, 100, 2.4f}, std::max(plat::next_frame(dir, error), 1),
+    return plat::save_frame(plat::linked_formats(), dir, Framebuffer{}, FrameColumns{codes, 0, 100, 2.4f}, std::max(plat::next_frame(dir, error), 1),
                             error);
 }
 
@@ -142,7 +143,7 @@ TEST(SaveDir, NoNameIsReachedThroughALink) {
     ASSERT_EQ(symlink(elsewhere.file("png").c_str(), d.file("scope-0001.png").c_str()), 0);  // dangling
     ASSERT_EQ(symlink(elsewhere.file("victim").c_str(), d.file(".velkor-" + std::to_string(getpid()) + "-csv.part").c_str()), 0);
     uint8_t codes[640] = {};
-    plat::Kept k = plat::keep_frame(d.path(), Framebuffer{}, FrameColumns{codes, 0, 100, 2.4f}, 1);
+    plat::Kept k = plat::keep_frame(plat::linked_formats(), d.path(), Framebuffer{}, FrameColumns{codes, 0, 100, 2.4f}, 1);
     EXPECT_EQ(k.number, 2) << "number 1 is the link's";
     EXPECT_EQ(k.lost, "could not add the frame's measurements: " + d.file("measurements.csv") +
                           ": a symbolic link, not followed");

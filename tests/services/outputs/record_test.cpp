@@ -68,7 +68,7 @@ TEST_P(RecordNumbers, OnAfterTheHighestUpTo9999) {
     TempDir d;
     for (int n : c.there) std::fclose(std::fopen(d.file(frame(n, ".png")).c_str(), "w"));
     ScreenRig r;
-    plat::Recorder rec(d.path(), 3);
+    plat::Recorder rec(d.path(), 3, plat::linked_formats());
     r.h.session.outputs.recorder = &rec;
     smode = 2;
     plat::SignalSpec s;
