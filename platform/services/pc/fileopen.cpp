@@ -20,7 +20,7 @@ std::FILE* fopen(const char* name, const char* mode) {
     }
     // A replace of this file that a kill cut short left its temporary file:
     // the next look at the file (the next run's start) removes it.
-    drop_abandoned_temp(name);
+    plat::drop_abandoned_temp(name);
     // Looked at before opening: opening a device may already do something.
     struct stat st;
     if (stat(name, &st) != 0) return nullptr;

@@ -30,8 +30,8 @@ struct Temp {
 // leaves is found and removed by the next run.
 Temp opentemp(const char* name) {
     Temp t;
-    t.name = replace_temp_name(name);
-    int fd = create_replace_temp(t.name);
+    t.name = plat::replace_temp_name(name);
+    int fd = plat::create_replace_temp(t.name);
     if (fd < 0) return t;
     t.file = fdopen(fd, "w");
     if (!t.file) {

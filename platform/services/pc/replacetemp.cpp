@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace velkor {
+namespace velkor::plat {
 namespace {
 
 void drop(const std::string& temp) {
@@ -43,4 +43,4 @@ int create_replace_temp(const std::string& temp) {
 
 void drop_abandoned_temp(const char* name) { drop(replace_temp_name(name)); }
 
-}  // namespace velkor
+}  // namespace velkor::plat

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace velkor {
+namespace velkor::plat {
 
 // "dir/.NAME.velkor-part" for "dir/NAME".
 std::string replace_temp_name(const char* name);
@@ -18,4 +18,4 @@ int create_replace_temp(const std::string& temp);
 // Removes the temporary file of name's last replace if no run holds it.
 void drop_abandoned_temp(const char* name);
 
-}  // namespace velkor
+}  // namespace velkor::plat
