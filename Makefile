@@ -7,7 +7,8 @@ FUZZ_TARGETS = $(basename $(notdir $(filter-out tests/fuzz/driver.cpp,$(wildcard
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test deps-fuzz build build-tests run test test-release test-asan fuzz bench clean install-decoder
+.PHONY: all deps deps-test deps-fuzz build build-tests run test test-release test-asan fuzz bench clean install-decoder \
+  install uninstall deb
 
 all: build
 
@@ -59,6 +60,25 @@ fuzz: deps-fuzz
 
 bench: build-tests
 	@./$(BUILD)/velkor-bench $(BENCH_ARGS)
+
+# The program, its modules, manual page, completion, desktop entry, decoder
+# and documents under PREFIX (within DESTDIR when given), as the package
+# has them under /usr: `sudo make install`. The tree's list of what it
+# installed, $(BUILD)/install_manifest.txt, is what `make uninstall` removes.
+PREFIX ?= /usr/local
+
+install: build
+	@cmake --build $(BUILD) --target velkor_dist -- --no-print-directory
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P dist/uninstall.cmake
+
+# The Debian package, velkor_<version>_<arch>.deb in $(BUILD): `sudo apt
+# install ./build/velkor_1.0.0_amd64.deb`.
+deb: build
+	@cmake --build $(BUILD) --target velkor_dist -- --no-print-directory
+	@cd $(BUILD) && cpack -G DEB
 
 # The protocol decoder, where libsigrokdecode looks for a user's own: PulseView
 # and sigrok-cli (-P velkor) then list it.

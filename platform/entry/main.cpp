@@ -12,6 +12,7 @@
 #include "entry/options.h"
 #include "entry/presets.h"
 #include "entry/signals.h"
+#include "entry/version.h"
 #include "entry/windowmodule.h"
 #include "headless/nodisplay.h"
 #include "keyboard/keyscript.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::printf("velkor %s\n", VELKOR_VERSION);
+        print_version(stdout);
         return 0;
     }
     if (options->list_ports) return list_ports(stdout);

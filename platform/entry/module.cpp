@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "entry/modulepath.h"
+
 namespace velkor::plat {
 namespace {
 
@@ -44,7 +46,20 @@ void* module_entry(const std::string& what, const char* file, const char* entry,
         error = "cannot find the " + what + ": /proc/self/exe: " + ec.message();
         return nullptr;
     }
-    std::string path = (exe.parent_path() / file).string();
+    // The first place that holds anything by that name: a broken module
+    // there is said as broken, not passed over for another.
+    std::string path;
+    std::vector<std::filesystem::path> places = module_places(exe, file);
+    for (const auto& place : places) {
+        if (std::filesystem::symlink_status(place, ec).type() == std::filesystem::file_type::not_found) continue;
+        path = place.string();
+        break;
+    }
+    if (path.empty()) {
+        error = "cannot find the " + what + " " + file + " beside " + exe.string() + " or in " +
+                places.back().parent_path().string();
+        return nullptr;
+    }
     std::string why;
     if (cut_short(path, why)) {
         error = "cannot load the " + what + " " + path + ": " + why;

@@ -1,15 +1,16 @@
-// Modules beside the executable: the parts of velkor that need a library of
-// their own that most runs never call (SDL2 for the window, libzip and
-// libsndfile for recordings), loaded only by a run that uses them, so that
-// the others start without mapping those libraries at all.
+// Modules: the parts of velkor that need a library of their own that most
+// runs never call (SDL2 for the window, libzip and libsndfile for
+// recordings), loaded only by a run that uses them, so that the others
+// start without mapping those libraries at all.
 #pragma once
 
 #include <string>
 
 namespace velkor::plat {
 
-// The address of symbol entry in the module file beside the executable
-// (found through /proc/self/exe); nullptr, and one line in error naming the
+// The address of symbol entry in the module file, looked for beside the
+// executable and then in ../lib/velkor/ from it (entry/modulepath.h, from
+// /proc/self/exe); nullptr, and one line in error naming the
 // module as what, when it is missing or broken. A module stays loaded until
 // the process ends.
 void* module_entry(const std::string& what, const char* file, const char* entry, std::string& error);

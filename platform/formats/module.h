@@ -18,5 +18,7 @@ struct ModuleFormats {
 
 constexpr const char* formats_module_file = "velkor-formats.so";
 constexpr const char* formats_module_entry = "velkor_module_formats";
+// The versions of its libraries, one line (for --version).
+constexpr const char* formats_module_versions = "velkor_formats_versions";
 
 }  // namespace velkor::plat

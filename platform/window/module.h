@@ -10,6 +10,8 @@ class Presenter;
 
 constexpr const char* window_module_file = "velkor-window.so";
 constexpr const char* window_module_entry = "velkor_window_open";
+// The versions of its libraries, one line (for --version).
+constexpr const char* window_module_versions = "velkor_window_versions";
 
 // Opens the window: a presenter the caller owns, or nullptr with one line
 // (NUL-terminated, cut to size) in error.

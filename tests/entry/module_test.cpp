@@ -1,8 +1,8 @@
-// The modules beside the executable: the window (SDL2) and the file formats
-// that need libzip or libsndfile. The program itself links none of those
-// libraries, finds each module next to itself wherever it is, and a module
-// missing or broken there ends the run that needs it with one line naming it
-// and status 2.
+// The modules: the window (SDL2) and the file formats that need libzip or
+// libsndfile. The program itself links none of those libraries, finds each
+// module next to its own real path or in ../lib/velkor/ from it (an
+// installed tree) wherever that is, and a module missing or broken there
+// ends the run that needs it with one line naming it and status 2.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -51,13 +51,20 @@ std::string some_other_library() {
 
 enum class Module { Missing, NotALibrary, Truncated, NoEntryPoint, Real };
 
+// Where the copy of the program and its module stand: side by side; as an
+// installed tree (bin/velkor, lib/velkor/); that tree started through a
+// symbolic link from elsewhere; side by side with a stale tree's module
+// also in ../lib/velkor/, which the one beside overrides.
+enum class Layout { Beside, Installed, LinkedToInstalled, BesideOverInstalled };
+
 struct ModuleCase {
     std::string name;
     bool window;  // else the formats module
     Module module;
+    Layout layout = Layout::Beside;
 };
 
-class ModuleBeside : public testing::TestWithParam<ModuleCase> {
+class ModulePlace : public testing::TestWithParam<ModuleCase> {
 protected:
     // A copy of the program in a directory of its own, with the module as
     // the case has it, run so that it needs the module: for the window with
@@ -68,9 +75,27 @@ protected:
         char tmpl[] = "/tmp/velkor-module-XXXXXX";
         if (!mkdtemp(tmpl)) return "";
         dir = tmpl;
-        fs::copy_file(VELKOR_BINARY, dir + "/velkor");
+        // Always one level down, so that ../lib/velkor/ is inside the test's
+        // own directory.
+        const bool installed = c.layout == Layout::Installed || c.layout == Layout::LinkedToInstalled;
+        const std::string bin = dir + (installed ? "/bin" : "/app");
+        const std::string libdir = installed ? dir + "/lib/velkor" : bin;
+        fs::create_directories(bin);
+        fs::create_directories(libdir);
+        if (c.layout == Layout::BesideOverInstalled) {
+            fs::create_directories(dir + "/lib/velkor");
+            for (const char* m : {VELKOR_WINDOW_MODULE, VELKOR_FORMATS_MODULE})
+                std::ofstream(dir + "/lib/velkor/" + fs::path(m).filename().string()) << "stale\n";
+        }
+        fs::copy_file(VELKOR_BINARY, bin + "/velkor");
+        run_as = bin + "/velkor";
+        if (c.layout == Layout::LinkedToInstalled) {
+            fs::create_directories(dir + "/elsewhere");
+            fs::create_symlink(run_as, dir + "/elsewhere/velkor");
+            run_as = dir + "/elsewhere/velkor";
+        }
         std::string real = c.window ? VELKOR_WINDOW_MODULE : VELKOR_FORMATS_MODULE;
-        module = dir + "/" + fs::path(real).filename().string();
+        module = libdir + "/" + fs::path(real).filename().string();
         what = c.window ? "window module " : "formats module ";
         switch (c.module) {
         case Module::Missing: break;
@@ -89,7 +114,7 @@ protected:
             EXPECT_EQ(made.status, 0) << made.out;
             args = "--signal file=" + dir + "/tone.wav";
         }
-        Shell ran = sh("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ./velkor " + args +
+        Shell ran = sh("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + run_as + " " + args +
                        " 2>stderr >/dev/null; echo $?");
         status = std::atoi(ran.out.c_str());
         return slurp(dir + "/stderr");
@@ -97,11 +122,11 @@ protected:
     void TearDown() override {
         if (!dir.empty()) fs::remove_all(dir);
     }
-    std::string dir, module, what;
+    std::string dir, module, what, run_as;
     int status = -1;
 };
 
-TEST_P(ModuleBeside, EndsWithOneLineAndStatusTwo) {
+TEST_P(ModulePlace, EndsWithOneLineAndStatusTwo) {
     std::string err = run();
     EXPECT_EQ(status, 2) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -110,12 +135,17 @@ TEST_P(ModuleBeside, EndsWithOneLineAndStatusTwo) {
         // what comes next, the display or the terminal.
         EXPECT_NE(err.find(GetParam().window ? "display" : "terminal"), std::string::npos) << err;
         EXPECT_EQ(err.find("module"), std::string::npos) << err;
+    } else if (GetParam().module == Module::Missing) {
+        // Both places named, the installed one as it is, with no "..".
+        const std::string file = fs::path(module).filename().string();
+        EXPECT_NE(err.find("cannot find the " + what + file + " beside "), std::string::npos) << err;
+        EXPECT_NE(err.find(" or in " + dir + "/lib/velkor\n"), std::string::npos) << err;
     } else {
         EXPECT_NE(err.find(what + module), std::string::npos) << err;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, ModuleBeside,
+INSTANTIATE_TEST_SUITE_P(Modules, ModulePlace,
                          testing::Values(ModuleCase{"WindowMissing", true, Module::Missing},
                                          ModuleCase{"WindowNotALibrary", true, Module::NotALibrary},
                                          ModuleCase{"WindowTruncated", true, Module::Truncated},
@@ -125,7 +155,15 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModuleBeside,
                                          ModuleCase{"FormatsNotALibrary", false, Module::NotALibrary},
                                          ModuleCase{"FormatsTruncated", false, Module::Truncated},
                                          ModuleCase{"FormatsWithoutEntryPoint", false, Module::NoEntryPoint},
-                                         ModuleCase{"FormatsReadTheFileButNoTerminal", false, Module::Real}),
+                                         ModuleCase{"FormatsReadTheFileButNoTerminal", false, Module::Real},
+                                         ModuleCase{"WindowInstalled", true, Module::Real, Layout::Installed},
+                                         ModuleCase{"FormatsInstalled", false, Module::Real, Layout::Installed},
+                                         ModuleCase{"WindowInstalledMissing", true, Module::Missing, Layout::Installed},
+                                         ModuleCase{"WindowInstalledTruncated", true, Module::Truncated, Layout::Installed},
+                                         ModuleCase{"FormatsThroughALink", false, Module::Real, Layout::LinkedToInstalled},
+                                         ModuleCase{"WindowThroughALink", true, Module::Real, Layout::LinkedToInstalled},
+                                         ModuleCase{"FormatsBesideOverAStaleInstall", false, Module::Real,
+                                                    Layout::BesideOverInstalled}),
                          [](const testing::TestParamInfo<ModuleCase>& i) { return i.param.name; });
 
 }  // namespace
