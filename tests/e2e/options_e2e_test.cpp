@@ -27,7 +27,7 @@ TEST(Options, HelpAndVersion) {
     EXPECT_EQ(list.out, plat::option_list());
     ShellRun version = velkor("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "velkor " VELKOR_VERSION "\n");
+    EXPECT_EQ(first_line(version.out).rfind("velkor " VELKOR_VERSION, 0), 0u) << version.out;
 }
 
 struct BadCase {

@@ -1,0 +1,154 @@
+// velkor installed into a prefix of its own and used from elsewhere, as a
+// user of `sudo make install` would: the program and its modules, the
+// manual page, the completion, the desktop entry, the decoder, and what the
+// uninstall leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/installed.h"
+#include "e2e/picture.h"
+#include "e2e/tmux.h"
+#include "support/shell.h"
+
+namespace velkor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const title = "MORLESK VELKOR Rev 1.0";
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+TEST(Installed, WritesWhatItsManifestListsAndNothingElse) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    const auto manifest = tree.manifest();
+    EXPECT_EQ(manifest, tree.files());
+    for (const char* path : {"bin/velkor", "lib/velkor/velkor-window.so", "lib/velkor/velkor-formats.so",
+                             "share/man/man1/velkor.1.gz", "share/bash-completion/completions/velkor",
+                             "share/applications/velkor.desktop", "share/libsigrokdecode/decoders/velkor/__init__.py",
+                             "share/libsigrokdecode/decoders/velkor/pd.py", "share/doc/velkor/README.md",
+                             "share/doc/velkor/docs/install.md", "share/doc/velkor/docs/real-unit.md",
+                             "share/doc/velkor/copyright", "share/doc/velkor/changelog.gz"})
+        EXPECT_TRUE(has(manifest, path)) << path;
+}
+
+// --version and --list-ports of the installed binary, started from a
+// directory that has nothing of velkor in it: the modules are the
+// installed ones, found from the binary's own place.
+TEST(Installed, RunsFromAnotherDirectory) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    Scratch elsewhere;
+    const std::string cd = "cd " + shell_quote(elsewhere.path()) + " && ";
+    ShellRun version = run_shell(cd + shell_quote(tree.bin()) + " --version </dev/null 2>&1");
+    ASSERT_EQ(version.status, 0) << version.out;
+    auto lines = lines_of(version.out);
+    ASSERT_EQ(lines.size(), 4u) << version.out;
+    EXPECT_TRUE(lines[0].starts_with("velkor " VELKOR_VERSION)) << version.out;
+    EXPECT_TRUE(lines[1].starts_with("built with ncurses ")) << version.out;
+    EXPECT_NE(lines[1].find(", libieee1284 "), std::string::npos) << version.out;
+    EXPECT_EQ(lines[2].rfind("window module " + tree.prefix() + "/lib/velkor/velkor-window.so: SDL2 ", 0), 0u)
+        << version.out;
+    EXPECT_EQ(lines[3].rfind("formats module " + tree.prefix() + "/lib/velkor/velkor-formats.so: libzip ", 0), 0u)
+        << version.out;
+    EXPECT_NE(lines[3].find(", libsndfile "), std::string::npos) << version.out;
+
+    ShellRun ports = run_shell(cd + shell_quote(tree.bin()) + " --list-ports </dev/null 2>&1");
+    EXPECT_EQ(ports.status, 0) << ports.out;
+    auto found = lines_of(ports.out);
+    ASSERT_FALSE(found.empty());
+    for (const std::string& line : found)
+        EXPECT_TRUE(line == "no parallel ports found" || line.starts_with("0x")) << ports.out;
+}
+
+// A frame saved by the installed binary, in a terminal: its sigrok session
+// is written through the installed formats module.
+TEST(Installed, SavesAFrameThroughItsFormatsModule) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    const std::string frames = tree.root() + "/frames";
+    fs::create_directories(frames);
+    // The terminal's command is the build's velkor after the launcher: the
+    // launcher drops it and runs the installed one with the same options.
+    const std::string launcher = "sh -c " + shell_quote("shift; exec " + shell_quote(tree.bin()) + " \"$@\"") + " sh";
+    Tmux t("--signal square,freq=100 --save " + frames, 80, 25, "278\n", "", launcher);
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F2");
+    ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
+    t.keys("F7");
+    ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
+    ASSERT_TRUE(wait_trace(t)) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0) << slurp(t.dir() + "/stderr.txt");
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "");
+    for (const char* name : {"scope-0001.png", "scope-0001.csv", "scope-0001.sr", "measurements.csv"})
+        EXPECT_TRUE(fs::exists(frames + "/" + name)) << name;
+    // A session sigrok reads: one analog channel of 640 samples.
+    ShellRun sr = run_shell("sigrok-cli -i " + shell_quote(frames + "/scope-0001.sr") + " -O csv </dev/null 2>&1");
+    EXPECT_EQ(sr.status, 0) << sr.out;
+    EXPECT_GE(lines_of(sr.out).size(), 640u) << sr.out;
+}
+
+TEST(Installed, ManualPageReadsWithMan) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    const std::string page = tree.prefix() + "/share/man/man1/velkor.1.gz";
+    ShellRun man = run_shell("MANPAGER=cat MANWIDTH=80 man -l " + shell_quote(page) + " </dev/null 2>&1");
+    ASSERT_EQ(man.status, 0) << man.out;
+    for (const char* part : {"VELKOR(1)", "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "ENVIRONMENT",
+                             "EXIT STATUS", "EXAMPLES", "SEE ALSO", "VELKOR.CFG", "scope-NNNN.sr", "sigrok-cli(1)",
+                             "pulseview(1)", "gnuplot(1)"})
+        EXPECT_NE(man.out.find(part), std::string::npos) << part << " in\n" << man.out;
+    // And `man velkor` finds it by name below the prefix.
+    ShellRun where = run_shell("MANPATH=" + shell_quote(tree.prefix() + "/share/man") + " man -w velkor 2>&1");
+    EXPECT_EQ(where.out, page + "\n");
+}
+
+TEST(Installed, DesktopEntryIsValidAndStartsTheWindow) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    const std::string entry = tree.prefix() + "/share/applications/velkor.desktop";
+    ShellRun check = run_shell("desktop-file-validate " + shell_quote(entry) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    EXPECT_TRUE(has(lines_of(slurp(entry)), "Exec=velkor --display window")) << slurp(entry);
+}
+
+// libsigrokdecode finds the installed decoder below the prefix, through
+// XDG_DATA_DIRS (whose default holds /usr/local/share) or SIGROKDECODE_DIR.
+TEST(Installed, SigrokFindsTheDecoder) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    const std::string share = tree.prefix() + "/share";
+    for (const std::string& env : {"XDG_DATA_DIRS=" + shell_quote(share),
+                                   "SIGROKDECODE_DIR=" + shell_quote(share + "/libsigrokdecode/decoders")}) {
+        // No compiled Python left in the tree: the uninstall would leave it.
+        ShellRun list = run_shell("env -u XDG_DATA_HOME HOME=" + shell_quote(tree.root()) +
+                                  " PYTHONDONTWRITEBYTECODE=1 " + env + " sigrok-cli -L </dev/null 2>&1");
+        EXPECT_EQ(list.status, 0) << list.out;
+        EXPECT_NE(list.out.find("velkor               MORLESK VELKOR acquisition unit"), std::string::npos)
+            << env << "\n" << list.out;
+    }
+    EXPECT_EQ(tree.manifest(), tree.files());
+}
+
+TEST(Installed, UninstallRemovesEveryFileAndVelkorsOwnDirectories) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    ShellRun gone = run_shell("cmake -DMANIFEST=" + shell_quote(tree.manifest_file()) + " -P " +
+                              shell_quote(std::string(VELKOR_SOURCE_DIR) + "/dist/uninstall.cmake") + " 2>&1");
+    EXPECT_EQ(gone.status, 0) << gone.out;
+    EXPECT_EQ(tree.files(), std::vector<std::string>{}) << gone.out;
+    for (const char* dir : {"lib/velkor", "share/doc/velkor", "share/libsigrokdecode/decoders/velkor"})
+        EXPECT_FALSE(fs::exists(tree.prefix() + "/" + dir)) << dir;
+}
+
+}  // namespace
+}  // namespace velkor::test

@@ -1,0 +1,59 @@
+// velkor as a user gets it: installed from this build tree into a prefix of
+// the test's own (cmake --install, as make install does), or packaged by
+// CPack as make deb does. Both write the build tree's install_manifest.txt,
+// so each runs under the tree's install lock, with a bounded wait.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/shell.h"
+
+namespace velkor::test {
+
+// The build tree: velkor is built at its top.
+std::string build_dir();
+
+// A scratch directory, removed with everything in it at the end.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class InstalledTree {
+public:
+    // Installs under <scratch>/usr/local; ok() says whether it did.
+    InstalledTree();
+    bool ok() const { return ok_; }
+    const std::string& log() const { return log_; }
+    const std::string& root() const { return scratch_.path(); }
+    const std::string& prefix() const { return prefix_; }
+    std::string bin() const { return prefix_ + "/bin/velkor"; }
+    std::string manifest_file() const { return scratch_.path() + "/install_manifest.txt"; }
+    // What the install wrote, as paths below the prefix ("bin/velkor"), sorted.
+    std::vector<std::string> manifest() const;
+    // Every file (or link) now below the prefix, the same way.
+    std::vector<std::string> files() const;
+
+private:
+    Scratch scratch_;
+    std::string prefix_;
+    std::string log_;
+    bool ok_ = false;
+};
+
+// Runs a command line with the build tree's install lock held, stdin from
+// /dev/null, stdout and stderr together.
+ShellRun run_locked(const std::string& cmd);
+
+// The lines of text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+}  // namespace velkor::test
