@@ -7,13 +7,16 @@ FUZZ_TARGETS = $(basename $(notdir $(filter-out tests/fuzz/driver.cpp,$(wildcard
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-test deps-fuzz build build-tests run test test-release test-asan fuzz bench clean install-decoder \
+.PHONY: all deps deps-deb deps-test deps-fuzz build build-tests run test test-release test-asan fuzz bench clean install-decoder \
   install uninstall deb
 
 all: build
 
 deps:
 	@bash scripts/deps.sh run
+
+deps-deb:
+	@bash scripts/deps.sh deb
 
 deps-test:
 	@bash scripts/deps.sh test
@@ -64,7 +67,8 @@ bench: build-tests
 # The program, its modules, manual page, completion, desktop entry, decoder
 # and documents under PREFIX (within DESTDIR when given), as the package
 # has them under /usr: `sudo make install`. The tree's list of what it
-# installed, $(BUILD)/install_manifest.txt, is what `make uninstall` removes.
+# installed, $(BUILD)/install_manifest.txt, is what `make uninstall` removes
+# (with the same DESTDIR, which that list leaves out).
 PREFIX ?= /usr/local
 
 install: build
@@ -72,11 +76,11 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P dist/uninstall.cmake
+	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDESTDIR="$(DESTDIR)" -P dist/uninstall.cmake
 
 # The Debian package, velkor_<version>_<arch>.deb in $(BUILD): `sudo apt
 # install ./build/velkor_1.0.0_amd64.deb`.
-deb: build
+deb: deps-deb build
 	@cmake --build $(BUILD) --target velkor_dist -- --no-print-directory
 	@cd $(BUILD) && cpack -G DEB
 

@@ -1,10 +1,16 @@
 # make uninstall: removes every file the last install wrote, as its manifest
 # lists them, then the directories of velkor's own that are left empty.
-# cmake -DMANIFEST=build/install_manifest.txt -P dist/uninstall.cmake
+# cmake -DMANIFEST=build/install_manifest.txt [-DDESTDIR=DIR] -P dist/uninstall.cmake
+# The manifest lists the paths without the DESTDIR they were staged in: the
+# same DESTDIR must be given again.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "velkor: no ${MANIFEST}: nothing was installed from this build tree")
 endif()
-file(STRINGS "${MANIFEST}" files)
+file(STRINGS "${MANIFEST}" listed)
+set(files)
+foreach(f IN LISTS listed)
+  list(APPEND files "${DESTDIR}${f}")
+endforeach()
 set(dirs)
 foreach(f IN LISTS files)
   if(EXISTS "${f}" OR IS_SYMLINK "${f}")

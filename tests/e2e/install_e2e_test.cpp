@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,16 +140,35 @@ TEST(Installed, SigrokFindsTheDecoder) {
     EXPECT_EQ(tree.manifest(), tree.files());
 }
 
-TEST(Installed, UninstallRemovesEveryFileAndVelkorsOwnDirectories) {
-    InstalledTree tree;
-    ASSERT_TRUE(tree.ok()) << tree.log();
-    ShellRun gone = run_shell("cmake -DMANIFEST=" + shell_quote(tree.manifest_file()) + " -P " +
+// From a tree installed in place and from one staged in a DESTDIR, whose
+// manifest lists the paths without it (PREFIX/bin/velkor): the uninstall given
+// the same DESTDIR removes the staged files, and never the listed paths
+// themselves.
+class Uninstall : public testing::TestWithParam<bool> {};
+
+TEST_P(Uninstall, RemovesEveryFileAndVelkorsOwnDirectories) {
+    const bool staged = GetParam();
+    auto tree = staged ? std::make_unique<InstalledTree>(InstalledTree::Staged{}) : std::make_unique<InstalledTree>();
+    ASSERT_TRUE(tree->ok()) << tree->log();
+    if (staged) {
+        EXPECT_TRUE(slurp(tree->manifest_file()).starts_with("/velkor-staged-prefix/bin/velkor\n"))
+            << slurp(tree->manifest_file());
+    }
+    ASSERT_FALSE(tree->files().empty());
+    std::string args = "-DMANIFEST=" + shell_quote(tree->manifest_file());
+    if (staged) args += " -DDESTDIR=" + shell_quote(tree->destdir());
+    ShellRun gone = run_shell("cmake " + args + " -P " +
                               shell_quote(std::string(VELKOR_SOURCE_DIR) + "/dist/uninstall.cmake") + " 2>&1");
     EXPECT_EQ(gone.status, 0) << gone.out;
-    EXPECT_EQ(tree.files(), std::vector<std::string>{}) << gone.out;
+    EXPECT_EQ(tree->files(), std::vector<std::string>{}) << gone.out;
     for (const char* dir : {"lib/velkor", "share/doc/velkor", "share/libsigrokdecode/decoders/velkor"})
-        EXPECT_FALSE(fs::exists(tree.prefix() + "/" + dir)) << dir;
+        EXPECT_FALSE(fs::exists(tree->prefix() + "/" + dir)) << dir;
+    for (const std::string& line : lines_of(gone.out))
+        EXPECT_NE(line.find(tree->prefix() + "/"), std::string::npos) << "outside the tree: " << line;
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, Uninstall, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Staged" : "InPlace"; });
 
 }  // namespace
 }  // namespace velkor::test

@@ -41,10 +41,17 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-InstalledTree::InstalledTree() : prefix_(scratch_.path() + "/usr/local") {
+InstalledTree::InstalledTree() : prefix_(scratch_.path() + "/usr/local"), here_(prefix_) { install(); }
+
+InstalledTree::InstalledTree(Staged) : destdir_(scratch_.path() + "/stage"), prefix_("/velkor-staged-prefix"), here_(destdir_ + prefix_) {
+    install();
+}
+
+void InstalledTree::install() {
     const std::string b = shell_quote(build_dir());
-    ShellRun r = run_locked("cmake --install " + b + " --prefix " + shell_quote(prefix_) + " && cp " + b +
-                            "/install_manifest.txt " + shell_quote(manifest_file()));
+    ShellRun r = run_locked((destdir_.empty() ? "" : "DESTDIR=" + shell_quote(destdir_) + " ") + "cmake --install " + b +
+                            " --prefix " + shell_quote(prefix_) + " && cp " + b + "/install_manifest.txt " +
+                            shell_quote(manifest_file()));
     log_ = r.out;
     ok_ = r.status == 0;
 }
@@ -61,9 +68,9 @@ std::vector<std::string> InstalledTree::manifest() const {
 std::vector<std::string> InstalledTree::files() const {
     std::vector<std::string> paths;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(prefix_, ec); !ec && it != fs::recursive_directory_iterator();
+    for (auto it = fs::recursive_directory_iterator(here_, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        if (!it->is_directory() || it->is_symlink()) paths.push_back(fs::relative(it->path(), prefix_).string());
+        if (!it->is_directory() || it->is_symlink()) paths.push_back(fs::relative(it->path(), here_).string());
     std::sort(paths.begin(), paths.end());
     return paths;
 }

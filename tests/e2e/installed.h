@@ -31,11 +31,18 @@ class InstalledTree {
 public:
     // Installs under <scratch>/usr/local; ok() says whether it did.
     InstalledTree();
+    // Staged, as a packager does, within DESTDIR <scratch>/stage; its prefix
+    // is one no machine has, so that an uninstall that forgot the DESTDIR
+    // would find nothing to remove.
+    struct Staged {};
+    explicit InstalledTree(Staged);
     bool ok() const { return ok_; }
     const std::string& log() const { return log_; }
     const std::string& root() const { return scratch_.path(); }
-    const std::string& prefix() const { return prefix_; }
-    std::string bin() const { return prefix_ + "/bin/velkor"; }
+    // Where the tree is now: the prefix, within the DESTDIR when staged.
+    const std::string& prefix() const { return here_; }
+    const std::string& destdir() const { return destdir_; }
+    std::string bin() const { return here_ + "/bin/velkor"; }
     std::string manifest_file() const { return scratch_.path() + "/install_manifest.txt"; }
     // What the install wrote, as paths below the prefix ("bin/velkor"), sorted.
     std::vector<std::string> manifest() const;
@@ -44,7 +51,10 @@ public:
 
 private:
     Scratch scratch_;
-    std::string prefix_;
+    void install();
+    std::string destdir_;  // "" when not staged
+    std::string prefix_;   // what --prefix said
+    std::string here_;     // destdir_ + prefix_
     std::string log_;
     bool ok_ = false;
 };

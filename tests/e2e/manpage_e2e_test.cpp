@@ -57,6 +57,12 @@ std::vector<std::string> page_option_tags() {
     return tags;
 }
 
+// Its title line names the version it tells of.
+TEST(ManualPage, NamesThisVersion) {
+    const std::string th = slurp(page).substr(slurp(page).find("\n.TH "), 80);
+    EXPECT_NE(th.find(" \"velkor " VELKOR_VERSION "\" "), std::string::npos) << th;
+}
+
 TEST(ManualPage, OptionsAreThoseHelpLists) {
     auto help = help_tags(VELKOR_BINARY);
     ASSERT_FALSE(help.empty());

@@ -68,6 +68,10 @@ TEST(Package, DependsOnTheLibrariesAloneAndRecommendsTheTools) {
     EXPECT_EQ(p.field("Recommends"), "sigrok-cli, pulseview, gnuplot");
     EXPECT_EQ(p.field("Package"), "velkor");
     EXPECT_EQ(p.field("Version"), VELKOR_VERSION);
+    // The changelog's last entry is this version's.
+    ShellRun changelog = run_shell("dpkg-deb --fsys-tarfile " + shell_quote(p.deb) +
+                                   " | tar -xOf - ./usr/share/doc/velkor/changelog.gz | zcat | head -n 1");
+    EXPECT_EQ(changelog.out.rfind("velkor (" VELKOR_VERSION ") ", 0), 0u) << changelog.out;
 }
 
 // Errors fail; the warnings and notes it may give are said in
