@@ -24,10 +24,12 @@ deps-test:
 deps-fuzz:
 	@bash scripts/deps.sh fuzz
 
-# Only what running needs: the program and its modules, nothing of the tests.
+# Only what running and installing need: the program, its modules and its
+# compressed manual page, nothing of the tests.
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) --target velkor velkor_window_module velkor_formats_module -j $(JOBS) -- --no-print-directory
+	@cmake --build $(BUILD) --target velkor velkor_window_module velkor_formats_module velkor_dist -j $(JOBS) \
+	  -- --no-print-directory
 
 # Ctrl+C ends velkor with status 130: that is a normal way out, not an error.
 run: build
@@ -66,13 +68,14 @@ bench: build-tests
 
 # The program, its modules, manual page, completion, desktop entry, decoder
 # and documents under PREFIX (within DESTDIR when given), as the package
-# has them under /usr: `sudo make install`. The tree's list of what it
-# installed, $(BUILD)/install_manifest.txt, is what `make uninstall` removes
-# (with the same DESTDIR, which that list leaves out).
+# has them under /usr. After `make`, `sudo make install` installs what was
+# built and writes nothing in the build tree but its list of what it
+# installed, $(BUILD)/install_manifest.txt; a tree never built is built
+# first. That list is what `make uninstall` removes (with the same DESTDIR,
+# which it leaves out).
 PREFIX ?= /usr/local
 
-install: build
-	@cmake --build $(BUILD) --target velkor_dist -- --no-print-directory
+install: $(if $(and $(wildcard $(BUILD)/velkor),$(wildcard $(BUILD)/dist/velkor.1.gz)),,build)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
@@ -81,7 +84,6 @@ uninstall:
 # The Debian package, velkor_<version>_<arch>.deb in $(BUILD): `sudo apt
 # install ./build/velkor_1.0.0_amd64.deb`.
 deb: deps-deb build
-	@cmake --build $(BUILD) --target velkor_dist -- --no-print-directory
 	@cd $(BUILD) && cpack -G DEB
 
 # The protocol decoder, where libsigrokdecode looks for a user's own: PulseView
