@@ -1,20 +1,24 @@
 // The formats module's libraries' versions, for --version: asked of the
-// module, so that they are told only when it loads.
+// module, so that they are told only when it loads. One line per library:
+// name, the version built against, the one running, tab-separated.
 #include <sndfile.h>
 #include <zip.h>
 
 #include <string>
 #include <string_view>
 
-#include "libversion.h"
+// The version pkg-config found, given by the build; a compile of this file
+// alone (the include probe of the walls) has none.
+#ifndef VELKOR_SNDFILE_VERSION
+#define VELKOR_SNDFILE_VERSION "(version unknown)"
+#endif
 
 extern "C" const char* velkor_formats_versions() {
-    using velkor::plat::library_version;
     // sf_version_string() says "libsndfile-1.2.0"; the headers give no
-    // version, so the build gives the one pkg-config found.
+    // version, so the build gives the one it was built against.
     std::string_view sndfile = sf_version_string();
     if (sndfile.starts_with("libsndfile-")) sndfile.remove_prefix(11);
-    static const std::string line = library_version("libzip", LIBZIP_VERSION, zip_libzip_version()) + ", " +
-                                    library_version("libsndfile", VELKOR_SNDFILE_VERSION, std::string(sndfile));
-    return line.c_str();
+    static const std::string lines = std::string("libzip\t") + LIBZIP_VERSION + "\t" + zip_libzip_version() + "\n" +
+                                     "libsndfile\t" + VELKOR_SNDFILE_VERSION + "\t" + std::string(sndfile) + "\n";
+    return lines.c_str();
 }

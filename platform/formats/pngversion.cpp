@@ -2,10 +2,8 @@
 
 #include <png.h>
 
-#include "libversion.h"
-
 namespace velkor::plat {
 
-std::string png_version() { return library_version("libpng", PNG_LIBPNG_VER_STRING, png_get_libpng_ver(nullptr)); }
+std::string png_version() { return std::string("libpng\t") + PNG_LIBPNG_VER_STRING + "\t" + png_get_libpng_ver(nullptr) + "\n"; }
 
 }  // namespace velkor::plat

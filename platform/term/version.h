@@ -1,4 +1,5 @@
-// The terminal library's version, for --version.
+// The terminal library's version, for --version: name, the version built
+// against, the one running, tab-separated, on one line.
 #pragma once
 
 #include <string>

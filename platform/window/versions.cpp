@@ -1,10 +1,9 @@
 // The window module's library's version, for --version: asked of the
-// module, so that it is told only when the module loads.
+// module, so that it is told only when the module loads. Name, the version
+// built against, the one running, tab-separated, on one line.
 #include <SDL.h>
 
 #include <string>
-
-#include "libversion.h"
 
 namespace {
 
@@ -18,6 +17,6 @@ extern "C" const char* velkor_window_versions() {
     SDL_version built, running;
     SDL_VERSION(&built);
     SDL_GetVersion(&running);
-    static const std::string line = velkor::plat::library_version("SDL2", dotted(built), dotted(running));
+    static const std::string line = "SDL2\t" + dotted(built) + "\t" + dotted(running) + "\n";
     return line.c_str();
 }
