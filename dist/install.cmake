@@ -34,7 +34,6 @@ install(FILES decoders/velkor/__init__.py decoders/velkor/pd.py
 install(FILES dist/velkor.bash-completion DESTINATION share/bash-completion/completions RENAME velkor)
 install(FILES dist/velkor.desktop DESTINATION share/applications)
 install(FILES README.md dist/copyright ${VELKOR_DIST_DIR}/changelog.gz DESTINATION share/doc/velkor)
-install(FILES docs/real-unit.md docs/window.md docs/install.md docs/pulseview-frame.png docs/scope-window.png
-  DESTINATION share/doc/velkor/docs)
+install(DIRECTORY docs/ DESTINATION share/doc/velkor/docs FILE_PERMISSIONS ${VELKOR_DATA_FILE_PERMISSIONS})
 
 include(dist/package.cmake)

@@ -116,7 +116,7 @@ TEST(Completion, OffersWhatHelpLists) {
     ASSERT_FALSE(options.empty());
     EXPECT_EQ(complete(tree, "velkor --", dir.path()), options);
     EXPECT_EQ(complete(tree, "velkor --save x ", dir.path()), options);
-    for (const std::string option : {"--unit", "--display", "--range"}) {
+    for (const std::string option : {"--unit", "--display", "--range", "--mode"}) {
         const auto values = help_values(option);
         EXPECT_FALSE(values.empty()) << option;
         EXPECT_EQ(complete(tree, "velkor " + option + " ", dir.path()), values) << option;
@@ -140,7 +140,9 @@ TEST(Completion, OffersFilesAndDirectoriesWhereAnOptionTakesThem) {
     EXPECT_EQ(complete(tree, "velkor --dvm-log t", dir.path()), V{"tone.wav"});
     EXPECT_EQ(complete(tree, "velkor --wire-trace ", dir.path()), (V{"frames", "tone.wav"}));
     EXPECT_EQ(complete(tree, "velkor --signal file=t", dir.path()), V{"tone.wav"});
-    EXPECT_EQ(complete(tree, "velkor --record-max ", dir.path()), V{});
+    EXPECT_EQ(complete(tree, "velkor --keys-file t", dir.path()), V{"tone.wav"});
+    for (const char* number : {"--record-max", "--period", "--trigger", "--keys"})
+        EXPECT_EQ(complete(tree, "velkor " + std::string(number) + " ", dir.path()), V{}) << number;
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ std::vector<std::string> help_tags(const std::string& binary) {
     ShellRun help = run_shell(shell_quote(binary) + " --help </dev/null 2>/dev/null");
     std::vector<std::string> tags;
     if (help.status != 0) return tags;
-    // An option line: indented, the tag, then two spaces or more before
-    // its description, or nothing (the description on the next lines).
-    static const std::regex line(R"(^\s+(-\S+(?: \S+)*)(?:\s{2,}.*)?$)");
+    // An option line: indented a little, the tag, then two spaces or more
+    // before its description, or nothing (the description on the next
+    // lines, indented much further, where a word may start with "-" too).
+    static const std::regex line(R"(^ {1,8}(-\S+(?: \S+)*)(?: {2,}.*)?$)");
     for (const std::string& l : lines_of(help.out)) {
         std::smatch m;
         if (std::regex_match(l, m, line)) tags.push_back(m[1]);

@@ -6,21 +6,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e/installed.h"
-#include "e2e/picture.h"
-#include "e2e/tmux.h"
 #include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const title = "MORLESK VELKOR Rev 1.0";
 
 bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
@@ -67,28 +64,20 @@ TEST(Installed, RunsFromAnotherDirectory) {
         EXPECT_TRUE(line == "no parallel ports found" || line.starts_with("0x")) << ports.out;
 }
 
-// A frame saved by the installed binary, in a terminal: its sigrok session
-// is written through the installed formats module.
+// A frame saved by the installed binary with no screen, its keys from a
+// script: its sigrok session is written through the installed formats
+// module.
 TEST(Installed, SavesAFrameThroughItsFormatsModule) {
     InstalledTree tree;
     ASSERT_TRUE(tree.ok()) << tree.log();
-    const std::string frames = tree.root() + "/frames";
-    fs::create_directories(frames);
-    // The terminal's command is the build's velkor after the launcher: the
-    // launcher drops it and runs the installed one with the same options.
-    const std::string launcher = "sh -c " + shell_quote("shift; exec " + shell_quote(tree.bin()) + " \"$@\"") + " sh";
-    Tmux t("--signal square,freq=100 --save " + frames, 80, 25, "278\n", "", launcher);
-    ASSERT_TRUE(t.wait_for(title)) << t.text();
-    t.keys("F2");
-    ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
-    t.keys("F7");
-    ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
-    ASSERT_TRUE(wait_trace(t)) << t.text();
-    t.keys("x");
-    ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
-    t.keys("F10");
-    EXPECT_EQ(t.wait_exit(), 0) << slurp(t.dir() + "/stderr.txt");
-    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "");
+    Scratch elsewhere;
+    std::ofstream(elsewhere.path() + "/VELKOR.CFG") << "278\n";
+    const std::string frames = elsewhere.path() + "/frames";
+    ShellRun run = run_shell("cd " + shell_quote(elsewhere.path()) + " && " + shell_quote(tree.bin()) +
+                             " --display none --signal square,freq=100 --mode single --save frames"
+                             " --keys 'F7 wait-for=\"Vpp\" Space F10' </dev/null 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
     for (const char* name : {"scope-0001.png", "scope-0001.csv", "scope-0001.sr", "measurements.csv"})
         EXPECT_TRUE(fs::exists(frames + "/" + name)) << name;
     // A session sigrok reads: one analog channel of 640 samples.
