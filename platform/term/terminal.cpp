@@ -132,10 +132,8 @@ void TerminalPresenter::check_size() {
 
 void TerminalPresenter::draw_status(const Pc& pc, const Run& run, int row) {
     if (row >= lines_) return;
-    const std::string whole = " velkor | " + status_text(pc, run, " | ");
-    std::string s = shorten(whole, size_t(cols_));
-    if (s.size() < whole.size()) keep_cut(run, s);
-    s.resize(size_t(cols_), ' ');
+    std::string s = status_line(pc, run, " velkor | ", " | ", size_t(cols_), true);
+    keep_cut(run, s);
     attron(A_REVERSE);
     mvaddnstr(row, 0, s.c_str(), cols_);
     attroff(A_REVERSE);
@@ -248,7 +246,10 @@ void TerminalPresenter::pump(Pc& pc, const Run& run, bool wait) {
             got = true;
         }
         if (!wait || got) return;
-        present(pc, run);  // the window may have been resized meanwhile
+        // The wait is time passing for the PC too: a note may fade meanwhile,
+        // or the window may have been resized.
+        pc.clock.waited();
+        present(pc, run);
     }
 }
 
