@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "port/sim/waveform.h"
-#include "services/outputs/frame.h"
+#include "formats/frame.h"
 #include "services/outputs/frequency.h"
 
 namespace {

@@ -116,7 +116,7 @@ TEST(Record, EachFrameNamedWithTheCountSoFar) {
         ScreenRig r;
         Alerts alerts;
         r.h.session.presenter = &alerts;
-        plat::Recorder rec(d.path(), most);
+        plat::Recorder rec(d.path(), most, plat::linked_formats());
         r.h.session.outputs.recorder = &rec;
         r.key_after_pass(3);
         EXPECT_EQ(r.run_scope(), 0);

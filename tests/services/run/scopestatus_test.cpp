@@ -52,7 +52,7 @@ TEST_P(TriggerNote, SaysTheSettingsAndWhetherTheTriggerCanWork) {
     std::vector<uint8_t> codes(2048, 255);
     for (int k = 0; k < 256; ++k) codes[size_t(321 + k)] = uint8_t(k);
     std::fill(codes.begin(), codes.begin() + 321, 0);
-    r.unit.feed(codes);
+    feed(r.unit, codes);
     r.key_after_pass(2);
     seen.add(' ', 60'000'000);  // for SINGLE, which stops after one pass
     EXPECT_EQ(r.run_scope(), 0);
