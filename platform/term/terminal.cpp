@@ -140,7 +140,9 @@ void TerminalPresenter::draw_status(const Pc& pc, const Run& run, int row) {
 }
 
 void TerminalPresenter::keep_cut(const Run& run, const std::string& shown) {
-    for (const std::string* text : {&run.status.protocol, &run.report.note(), &run.report.alert()}) {
+    // The report says its losses and notices at the end anyway, and what was
+    // only shown for a while is not worth saying again.
+    for (const std::string* text : {&run.status.protocol, &run.report.note()}) {
         if (text->empty() || shown.find(*text) != std::string::npos) continue;
         if (std::find(cut_.begin(), cut_.end(), *text) == cut_.end()) cut_.push_back(*text);
     }

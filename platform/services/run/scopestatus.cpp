@@ -13,7 +13,7 @@ void tracesettings(int16_t mode, float level, int16_t slope, int16_t position, f
     const char* word = mode == 0 ? "cont" : mode == 1 ? "sing" : "norm";
     char s[160];
     std::snprintf(s, sizeof s, "%.1f V range | %s %.2f V %s at %d/8", double(fullscale), word, double(level),
-                  slope != 0 ? "rising" : "falling", position);
+                  slope != 0 ? "rise" : "fall", position);
     plat::StatusLine& status = plat::run().status;
     status.settings = s;
     status.trigger.clear();

@@ -70,18 +70,18 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Status, TriggerNote,
     testing::Values(
-        TriggerCase{"norm_inside", 2, 1, 4, 1.0f, "2.4 V range | norm 1.00 V rising at 4/8", false},
-        TriggerCase{"norm_just_inside_the_top", 2, 1, 4, 2.39f, "2.4 V range | norm 2.39 V rising at 4/8", false},
-        TriggerCase{"norm_at_full_scale", 2, 1, 4, 2.4f, "2.4 V range | norm 2.40 V rising at 4/8", true},
-        TriggerCase{"norm_above", 2, 0, 7, 5.0f, "2.4 V range | norm 5.00 V falling at 7/8", true},
-        TriggerCase{"norm_just_inside_the_bottom", 2, 1, 0, -2.36f, "2.4 V range | norm -2.36 V rising at 0/8",
+        TriggerCase{"norm_inside", 2, 1, 4, 1.0f, "2.4 V range | norm 1.00 V rise at 4/8", false},
+        TriggerCase{"norm_just_inside_the_top", 2, 1, 4, 2.39f, "2.4 V range | norm 2.39 V rise at 4/8", false},
+        TriggerCase{"norm_at_full_scale", 2, 1, 4, 2.4f, "2.4 V range | norm 2.40 V rise at 4/8", true},
+        TriggerCase{"norm_above", 2, 0, 7, 5.0f, "2.4 V range | norm 5.00 V fall at 7/8", true},
+        TriggerCase{"norm_just_inside_the_bottom", 2, 1, 0, -2.36f, "2.4 V range | norm -2.36 V rise at 0/8",
                     false},
-        TriggerCase{"norm_below", 2, 1, 4, -2.37f, "2.4 V range | norm -2.37 V rising at 4/8", true},
-        TriggerCase{"single_above", 1, 1, 4, 5.0f, "2.4 V range | sing 5.00 V rising at 4/8", true},
-        TriggerCase{"single_inside", 1, 1, 4, 0.0f, "2.4 V range | sing 0.00 V rising at 4/8", false},
-        TriggerCase{"cont_never_triggers_so_says_nothing", 0, 1, 4, 5.0f, "2.4 V range | cont 5.00 V rising at 4/8",
+        TriggerCase{"norm_below", 2, 1, 4, -2.37f, "2.4 V range | norm -2.37 V rise at 4/8", true},
+        TriggerCase{"single_above", 1, 1, 4, 5.0f, "2.4 V range | sing 5.00 V rise at 4/8", true},
+        TriggerCase{"single_inside", 1, 1, 4, 0.0f, "2.4 V range | sing 0.00 V rise at 4/8", false},
+        TriggerCase{"cont_never_triggers_so_says_nothing", 0, 1, 4, 5.0f, "2.4 V range | cont 5.00 V rise at 4/8",
                     false},
-        TriggerCase{"not_a_number", 2, 1, 4, nan, "2.4 V range | norm nan V rising at 4/8", true}),
+        TriggerCase{"not_a_number", 2, 1, 4, nan, "2.4 V range | norm nan V rise at 4/8", true}),
     [](const testing::TestParamInfo<TriggerCase>& i) { return std::string(i.param.name); });
 
 // A range switched while the screen runs: the line follows the range.
@@ -94,7 +94,7 @@ TEST(TriggerNote, FollowsTheRangeSwitch) {
     r.ex.at(Exchanges::query, 2, [&] { r.unit.set_range(plat::RangeSwitch::V12); });
     r.key_after_pass(3);
     EXPECT_EQ(r.run_scope(), 0);
-    EXPECT_EQ(seen.settings, "12.0 V range | cont 1.00 V rising at 4/8");
+    EXPECT_EQ(seen.settings, "12.0 V range | cont 1.00 V rise at 4/8");
     EXPECT_EQ(seen.trigger, "");
 }
 
