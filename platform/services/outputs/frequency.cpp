@@ -78,7 +78,10 @@ double coarse(const std::vector<double>& x) {
 struct Fit {
     double residual = 0;  // sum of squares left
     std::array<double, 2 * max_harmonics + 1> coef{};  // constant, then cos and sin of each harmonic
-    double amplitude2(int k) const { return coef[size_t(2 * k - 1)] * coef[size_t(2 * k - 1)] + coef[size_t(2 * k)] * coef[size_t(2 * k)]; }
+    double amplitude2(int k) const {
+        const double c = coef[size_t(2 * k - 1)], s = coef[size_t(2 * k)];
+        return c * c + s * s;
+    }
 };
 
 // Least squares of x on 1, cos(k w i), sin(k w i), k = 1..h, by the normal

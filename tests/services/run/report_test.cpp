@@ -70,7 +70,8 @@ TEST_P(ExitStatus, OneOnAnyLossOtherwiseAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     RunReport, ExitStatus,
-    testing::Values(StatusCase{"nothing", {}, {}, 0, 0}, StatusCase{"a_notice_is_no_loss", {}, {"wire trace stopped"}, 0, 0},
+    testing::Values(StatusCase{"nothing", {}, {}, 0, 0},
+                    StatusCase{"a_notice_is_no_loss", {}, {"wire trace stopped"}, 0, 0},
                     StatusCase{"a_loss", {"dvm log: lost"}, {}, 0, 1},
                     StatusCase{"a_loss_among_notices", {"dvm log: lost"}, {"a", "b"}, 0, 1},
                     StatusCase{"a_signal_stays", {"dvm log: lost"}, {}, 128 + SIGTERM, 128 + SIGTERM},
