@@ -16,8 +16,11 @@ public:
     // beside the text screen, the closing screen tells it there.
     virtual void lost_on_closing(const std::string& line) = 0;
     // Something about the output that is no loss (a trace or a recording that
-    // stopped at its limit).
+    // stopped at its limit): the status line for a few seconds, and the end.
     virtual void noted(const std::string& line) = 0;
+    // What just went as asked (a frame saved, recorded): the status line for
+    // a few seconds only.
+    virtual void shown(const std::string& line) = 0;
 
 protected:
     ~Reports() = default;

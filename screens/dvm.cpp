@@ -20,6 +20,7 @@ void dvm() {
     float val;
 
     clrscr();
+    screenshown(SCREEN_DVM);
     printf("MORLESK VELKOR\n");
     printf("Digital Voltmeter Mode\n\n");
     for (;;) {

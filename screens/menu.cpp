@@ -15,6 +15,7 @@ const char* modeword() {
 
 void drawmenu() {
     clrscr();
+    screenshown(SCREEN_MENU);
     printf("\n\t\t\tMORLESK VELKOR Rev 1.0\n\n");
     printf("\t\t\tDigital storage scope and voltmeter\n");
     printf("\t\t\t(C) MORLESK Instruments\n\n");
@@ -57,6 +58,7 @@ void unitmissing() {
 
 void info() {
     clrscr();
+    screenshown(SCREEN_INFO);
     printf("\n\n\n\t\t\tVELKOR\n");
     printf("\n\t\t\tMORLESK\n");
     printf("\t\t\t1420 Harbour Road\n");

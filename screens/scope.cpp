@@ -99,6 +99,8 @@ int16_t scope() {
     header1();
     header2(false);
     graticule();
+    screenshown(SCREEN_SCOPE);
+    tracesettings(smode, triglevel, trigslope, trigpos, voltrange, trigad);
 
     for (;;) {
         armunit();
@@ -135,6 +137,7 @@ int16_t scope() {
                 cold = c;
                 voltrange = rangevolts(c);
                 header2(true);
+                tracesettings(smode, triglevel, trigslope, trigpos, voltrange, trigad);
             }
             bar(0, 66, 639, 196);
             graticule();

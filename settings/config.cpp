@@ -47,6 +47,7 @@ void configure() {
     while (c != 49 && c != 50);
     dataport = c == 49 ? 0x378 : 0x278;
     statusport = int16_t(dataport + 1);
+    portchosen(uint16_t(dataport));
 
     std::snprintf(cfgline, sizeof cfgline, "%x\n", unsigned(uint16_t(dataport)));
     int16_t written = replacefile(cfgname, cfgline);

@@ -52,6 +52,13 @@ void closegraph();
 // ends with status 1.
 int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, float fullscale);
 
+// The settings the screen's traces are taken with, for the status line: the
+// mode (0 CONTINOUS, 1 SINGLE, 2 NORM), the trigger level in volts, the slope
+// (non-zero: rising), the position in eighths, the range's full scale in
+// volts, and the threshold in codes the level gave (-1: none, so in SINGLE or
+// NORM the capture runs free). Said again when the range changes.
+void tracesettings(int16_t mode, float level, int16_t slope, int16_t position, float fullscale, int16_t trigad);
+
 // The trace a pass has just drawn, as saveframe takes it: the platform
 // measures it for the status line (frequency, levels) and, when the run
 // records, keeps it as saveframe would.

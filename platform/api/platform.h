@@ -49,6 +49,18 @@ uint32_t clockus();
 // screen ("waiting for trigger - press any key"); nullptr clears it.
 void statusnote(const char* note);
 
+// The screen the program has just put up, for the status line's key hint
+// (the one that leaves it); a clrscr or closegraph leaves none named.
+constexpr int16_t SCREEN_MENU = 1;
+constexpr int16_t SCREEN_DVM = 2;
+constexpr int16_t SCREEN_SCOPE = 3;
+constexpr int16_t SCREEN_INFO = 4;
+void screenshown(int16_t screen);
+
+// The port pair has just changed to the port at this data register (F8): the
+// platform names the port in use from now on, before its first exchange.
+void portchosen(uint16_t dataport);
+
 // The program's entry, called by the platform once it has wired the PC.
 void main();
 

@@ -68,8 +68,10 @@ struct Wiring {
         }
         if (trace) trace->close();
         dvm_sync(run);
+        if (device && !device->still_wrong().empty()) run.report.tell_at_end(device->still_wrong());
         if (no_display) {
-            no_display->tell(pc, run);  // the rest was told as it happened
+            no_display->tell(pc, run);  // the losses and notes were told as they happened
+            for (const std::string& line : run.report.end_only()) std::fprintf(stderr, "velkor: %s\n", line.c_str());
             return;
         }
         for (const std::string& line : run.report.end_lines()) std::fprintf(stderr, "velkor: %s\n", line.c_str());

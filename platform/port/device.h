@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace velkor::plat {
 
@@ -30,6 +31,11 @@ public:
     virtual void data_pins(uint16_t base, uint8_t levels, uint64_t now_us) = 0;
     // The status pins' levels now (pin:: bits; others ignored).
     virtual uint8_t status_pins(uint16_t base, uint64_t now_us) = 0;
+    // The program chose the port at base for its exchanges from now on.
+    virtual void chosen(uint16_t /*base*/, uint64_t /*now_us*/) {}
+    // What is still wrong with the device as the run ends, for standard
+    // error (empty: nothing).
+    virtual std::string still_wrong() const { return {}; }
     // A line for the status bar: which unit this is.
     virtual const char* name() const = 0;
 };

@@ -37,6 +37,8 @@ public:
 
     uint8_t read(uint16_t address, uint64_t now_us);
     void write(uint16_t address, uint8_t value, uint64_t now_us);
+    // The program switched to the port at this data register.
+    void chosen(uint16_t address, uint64_t now_us) { device_->chosen(address, now_us); }
     const char* name() const { return device_->name(); }
 
 private:

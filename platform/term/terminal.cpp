@@ -132,17 +132,17 @@ void TerminalPresenter::check_size() {
 
 void TerminalPresenter::draw_status(const Pc& pc, const Run& run, int row) {
     if (row >= lines_) return;
-    const std::string whole = " velkor | " + status_text(pc, run, " | ");
-    std::string s = shorten(whole, size_t(cols_));
-    if (s.size() < whole.size()) keep_cut(run, s);
-    s.resize(size_t(cols_), ' ');
+    std::string s = status_line(pc, run, " velkor | ", " | ", size_t(cols_), true);
+    keep_cut(run, s);
     attron(A_REVERSE);
     mvaddnstr(row, 0, s.c_str(), cols_);
     attroff(A_REVERSE);
 }
 
 void TerminalPresenter::keep_cut(const Run& run, const std::string& shown) {
-    for (const std::string* text : {&run.status.protocol, &run.report.note(), &run.report.alert()}) {
+    // The report says its losses and notices at the end anyway, and what was
+    // only shown for a while is not worth saying again.
+    for (const std::string* text : {&run.status.protocol, &run.report.note()}) {
         if (text->empty() || shown.find(*text) != std::string::npos) continue;
         if (std::find(cut_.begin(), cut_.end(), *text) == cut_.end()) cut_.push_back(*text);
     }
@@ -248,7 +248,10 @@ void TerminalPresenter::pump(Pc& pc, const Run& run, bool wait) {
             got = true;
         }
         if (!wait || got) return;
-        present(pc, run);  // the window may have been resized meanwhile
+        // The wait is time passing for the PC too: a note may fade meanwhile,
+        // or the window may have been resized.
+        pc.clock.waited();
+        present(pc, run);
     }
 }
 

@@ -22,6 +22,8 @@ constexpr uint64_t blink_ms = 133;
 constexpr uint32_t wait_slice_ms = 50;
 // Busy waits call tick thousands of times a second; events need far fewer.
 constexpr uint64_t tick_every_ms = 10;
+// The width of one character of a title bar's font, near enough.
+constexpr int title_char_px = 8;
 
 bool have_display() {
     auto set = [](const char* name) {
@@ -111,7 +113,11 @@ void WindowPresenter::close() {
 }
 
 void WindowPresenter::set_title(const Pc& pc, const Run& run) {
-    std::string t = "velkor - " + status_text(pc, run, " - ");
+    // About as many characters as the title bar has room for at its width.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const size_t room = size_t(std::max(w, 0) / title_char_px);
+    std::string t = status_line(pc, run, "velkor - ", " - ", room, false);
     if (t == title_) return;
     title_ = t;
     SDL_SetWindowTitle(window_, t.c_str());
@@ -221,7 +227,7 @@ void WindowPresenter::drain() {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
 }
 
-void WindowPresenter::pump(Pc& pc, const Run&, bool wait) {
+void WindowPresenter::pump(Pc& pc, const Run& run, bool wait) {
     if (!window_) return;
     for (;;) {
         poll_stop();
@@ -234,6 +240,8 @@ void WindowPresenter::pump(Pc& pc, const Run&, bool wait) {
         }
         refresh();
         if (!wait || got) return;
+        pc.clock.waited();  // time passes for the PC too: a note may fade
+        present(pc, run);
         uint64_t now = SDL_GetTicks64();
         uint64_t until_blink = blink_at_ms_ > now ? blink_at_ms_ - now : 0;
         SDL_WaitEventTimeout(nullptr, int(std::min<uint64_t>(until_blink + 1, wait_slice_ms)));

@@ -25,11 +25,21 @@ const char* const lpt1 = "378\n";
 const std::string port = "0x378 /dev/parport0";
 constexpr int wide = 160, tall = 26;  // room for the status line's longest reasons
 
-std::string status_line(const Tmux& t) {
+// The status line, without the key hint at its right end.
+std::string status_line(const Tmux& t, std::string* hint = nullptr) {
     auto s = t.screen();
     if (s.empty()) return "";
     std::string line = s.back();
     line.erase(line.find_last_not_of(' ') + 1);
+    size_t gap = line.rfind("  ");
+    std::string h = gap == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', gap));
+    if (h == "F1-F10" || h == "Esc: menu" || h == "any key: menu") {
+        line.erase(gap);
+        line.erase(line.find_last_not_of(' ') + 1);
+    } else {
+        h.clear();
+    }
+    if (hint) *hint = h;
     return line;
 }
 
@@ -162,7 +172,9 @@ TEST_F(RealLibrary, ConfigurationAndVoltmeterReachTheUnit) {
         ASSERT_TRUE(t.set_period(60)) << t.text();
         if (hw) {
             EXPECT_TRUE(dev.wait_log("unit: configuration word 207")) << dev.log();
-            EXPECT_EQ(status_line(t), " velkor | hw " + port);
+            std::string hint;
+            EXPECT_EQ(status_line(t, &hint), " velkor | hw " + port);
+            EXPECT_EQ(hint, "F1-F10");
         }
         t.keys("F1");
         ASSERT_TRUE(t.wait_for("A/D reading")) << t.text();
@@ -249,6 +261,35 @@ TEST_F(RealLibrary, Lpt2WithoutAPortSaysWhy) {
     EXPECT_EQ(exclusive_files(dev.log()), std::vector<std::string>{}) << dev.log();
 }
 
+// F8 to LPT2, where there is no port, and back: the status line names each
+// port as F8 chooses it, before any exchange, and as the port in use works at
+// the end, nothing about the missing one is said then.
+TEST_F(RealLibrary, F8NamesThePortAtOnceAndAMissingOneIsForgottenWhenTheNextWorks) {
+    PpDevice dev("--signal dc,offset=1.2");
+    ASSERT_TRUE(dev.ok()) << dev.error();
+    Tmux t("--unit hw", wide, tall, lpt1, "", dev.launcher());
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    EXPECT_EQ(status_line(t), " velkor | hw: port claimed at the first exchange");
+    const std::string why = "no parallel port at 0x278 (ports found: " + port + ")";
+    for (const char* choice : {"2", "1"}) {
+        t.keys("F8");
+        ASSERT_TRUE(t.wait_for("Select port LPT1 or LPT2 (1/2) :")) << t.text();
+        t.type(choice);
+        ASSERT_TRUE(t.wait_for("complete - press any key")) << t.text();
+        EXPECT_EQ(status_line(t), " velkor | " + (choice[0] == '2' ? why : "hw " + port)) << "before any exchange";
+        t.keys("x");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+    }
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("A/D reading")) << t.text();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F10");
+    ASSERT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "") << "the port in use works at the end";
+    EXPECT_EQ(slurp(t.dir() + "/VELKOR.CFG"), "378\n");
+}
+
 // While one velkor holds the port, a second is refused with the reason, as
 // ppdev refuses a second user of a port held exclusively.
 TEST_F(RealLibrary, ASecondProgramFindsThePortTaken) {
@@ -272,7 +313,8 @@ TEST_F(RealLibrary, ASecondProgramFindsThePortTaken) {
     EXPECT_EQ(slurp(second.dir() + "/stderr.txt"), "velkor: " + why + "\n");
 
     // The first went on reading throughout (its live statistics say so).
-    EXPECT_EQ(status_line(first).rfind(" velkor | hw " + port + " | n ", 0), 0u) << status_line(first);
+    EXPECT_EQ(status_line(first).rfind(" velkor | hw " + port + " | A/D ", 0), 0u) << status_line(first);
+    EXPECT_NE(status_line(first).find(" | n "), std::string::npos) << status_line(first);
     first.keys("Escape");
     ASSERT_TRUE(first.wait_for(title)) << first.text();
     first.keys("F10");

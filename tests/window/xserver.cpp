@@ -100,6 +100,15 @@ bool WindowRun::xdotool(std::vector<std::string> args) {
 bool WindowRun::key(const std::string& name) { return xdotool({"key", "--clearmodifiers", name}); }
 bool WindowRun::type(const std::string& text) { return xdotool({"type", text}); }
 
+std::string WindowRun::title() const {
+    Ran r = run_command({"/usr/bin/xdotool", "getwindowname", window_}, x_.env());
+    return r.status == 0 ? trim(r.out) : "";
+}
+
+bool WindowRun::xdotool_resize(int width, int height) {
+    return xdotool({"windowsize", "--sync", window_, std::to_string(width), std::to_string(height)});
+}
+
 bool WindowRun::close() {
     // What a window manager sends: WM_DELETE_WINDOW. Xlib is opened here
     // rather than linked, as only this test needs it.

@@ -52,6 +52,10 @@ public:
     // xdotool: keys by X name ("F7", "Return"), or text typed as on a keyboard.
     bool key(const std::string& name);
     bool type(const std::string& text);
+    // The window's title as the X server has it.
+    std::string title() const;
+    // Resizes the window, as a person dragging its corner does.
+    bool xdotool_resize(int width, int height);
     // Asks the window to close, as a window manager's close button does.
     bool close();
     std::optional<Shot> shot(const std::string& png_copy = "");

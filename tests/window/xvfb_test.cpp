@@ -153,6 +153,29 @@ TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
     EXPECT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
 }
 
+// The status line in the title: the settings on the scope, shortened to what
+// a title bar of the window's width holds (the hint and the readout first),
+// whole once the window is wide enough.
+TEST_F(WindowEndToEnd, TitleSaysWhatIsSetShortenedToTheWindowsWidth) {
+    WindowRun run(*x, {"--signal", "dc,offset=0.5"});
+    ASSERT_FALSE(run.window().empty()) << run.stderr_text();
+    std::string title;
+    auto shows_title = [&](const std::string& want) {
+        return eventually([&] { return (title = run.title()) == want; }, 10s);
+    };
+    EXPECT_TRUE(shows_title("velkor - simulated unit - F1-F10")) << title;
+    ASSERT_TRUE(run.key("F7"));
+    const std::string set = "velkor - simulated unit - 2.4 V range | cont 0.00 V rise at 4/8";
+    EXPECT_TRUE(shows_title(set + " - f -- Hz...")) << title << " (640 pixels: 80 characters)";
+    ASSERT_TRUE(run.xdotool_resize(1600, 800));
+    EXPECT_TRUE(shows_title(set + " - f -- Hz  Vpp 0.00 V  mean 0.51 V  rms 0.51 V  T --  min 0.51 V  max 0.51 V"
+                                  " - any key: menu"))
+        << title;
+    ASSERT_TRUE(run.key("space"));
+    ASSERT_TRUE(run.key("F10"));
+    EXPECT_EQ(run.process().wait_for(10s), std::optional<int>(0)) << run.stderr_text();
+}
+
 // A VCD's changes without its time stamps: two runs of the binary keep
 // real time, so the same keys reach them at different times.
 std::string without_times(const std::string& vcd) {

@@ -24,13 +24,15 @@ public:
         name_ = said_.empty() ? "hw: port claimed at the first exchange" : said_;
     }
 
-    // The claim goes first (release, close), then the list. A failure met
-    // while the terminal was up is said again where it can be read, unless
-    // the line at start already said that no port could be used.
-    ~HwPort() override {
-        claim_.reset();
-        if (!failure_.empty() && said_.empty()) std::fprintf(stderr, "velkor: %s\n", failure_.c_str());
-    }
+    // The claim goes first (release, close), then the list.
+    ~HwPort() override { claim_.reset(); }
+
+    // The port in use failed: said again at the end where it can be read,
+    // unless the line at start already said that no port could be used.
+    std::string still_wrong() const override { return said_.empty() ? failure_ : std::string(); }
+
+    // Claimed now, so that the status line names the port chosen at once.
+    void chosen(uint16_t base, uint64_t) override { select(base); }
 
     // Which bases have a port only the claim can tell: every address the
     // program names is tried, and a failed claim says why.
@@ -79,6 +81,7 @@ private:
         std::string why = claim(base);
         if (why.empty()) {
             name_ = "hw " + hw::describe(claim_->port());
+            failure_.clear();  // the port in use works
         } else {
             claim_.reset();
             name_ = failure_ = why;

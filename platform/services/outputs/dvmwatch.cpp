@@ -49,7 +49,7 @@ void dvm_reading(const Pc& pc, Run& run, double range, int code, double volts) {
     v.min = std::min(v.min, volts);
     v.max = std::max(v.max, volts);
     v.sum += volts;
-    run.status.readout = dvm_stats_text(v);
+    run.status.readout = dvm_reading_text(code) + " | " + dvm_stats_text(v);
     log_reading(pc, run, range, code, volts);
 }
 
@@ -69,6 +69,12 @@ void dvm_cleared(Pc& pc, Run& run) {
 }
 
 void dvm_sync(Run& run) { sync_log(run); }
+
+bool over_range(int code) { return code <= 0 || code >= 255; }
+
+std::string dvm_reading_text(int code) {
+    return "A/D " + std::to_string(code) + (over_range(code) ? " over range" : "");
+}
 
 std::string dvm_stats_text(const Voltmeter& v) {
     char s[128];

@@ -24,4 +24,11 @@ void dvm_sync(Run& run);
 // "n 97  min -0.994 V  max 0.994 V  mean 0.001 V"
 std::string dvm_stats_text(const Voltmeter& v);
 
+// The unit's converter saturates: every voltage at or beyond the positive
+// full scale reads 255, every one at or beyond -127.5 counts reads 0. A
+// reading at either end may therefore stand for any voltage further out.
+bool over_range(int code);
+// "A/D 200", "A/D 255 over range": the reading in decimal, as the log gives it.
+std::string dvm_reading_text(int code);
+
 }  // namespace velkor::plat

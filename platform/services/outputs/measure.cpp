@@ -4,35 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "services/outputs/frequency.h"
+
 namespace velkor::plat {
 namespace {
-
-// Where the trace rose through `mid` last before index i: the fractional
-// column between the last sample below it and the next.
-double rising_at(const double* v, int i, double mid) {
-    int k = i - 1;
-    while (k > 0 && v[k] >= mid) --k;
-    return k + (mid - v[k]) / (v[k + 1] - v[k]);
-}
-
-std::optional<double> frequency(const double* v, int n, double lo, double hi, double period_us) {
-    double mid = (lo + hi) / 2, band = (hi - lo) / 20;  // a tenth of Vpp, half either side
-    if (!(hi > lo)) return std::nullopt;
-    bool armed = false;
-    int crossings = 0;
-    double first = 0, last = 0;
-    for (int i = 0; i < n; ++i) {
-        if (v[i] < mid - band) {
-            armed = true;
-        } else if (armed && v[i] >= mid + band) {
-            armed = false;
-            last = rising_at(v, i, mid);
-            if (crossings++ == 0) first = last;
-        }
-    }
-    if (crossings < 2 || !(last > first)) return std::nullopt;
-    return (crossings - 1) / ((last - first) * period_us * 1e-6);
-}
 
 // Two decimals, never "-0.00".
 std::string fixed2(double x) {
@@ -67,7 +42,7 @@ Measurements measure(const FrameColumns& cols) {
     m.vpp_v = m.max_v - m.min_v;
     m.mean_v = sum / n;
     m.rms_v = std::sqrt(sumsq / n);
-    m.freq_hz = frequency(v, n, m.min_v, m.max_v, cols.period_us);
+    m.freq_hz = frequency(v, n, cols.period_us);
     return m;
 }
 

@@ -11,13 +11,11 @@ namespace velkor::plat {
 
 struct Measurements {
     double min_v = 0, max_v = 0, vpp_v = 0, mean_v = 0, rms_v = 0;
-    // Nothing when fewer than two crossings stand on screen, or the trace is flat.
+    // Nothing when the trace does not allow a figure good to 1 % (frequency.h).
     std::optional<double> freq_hz;
 };
 
-// Frequency from the crossings of the mid level ((max + min) / 2) upwards,
-// with a hysteresis of a tenth of the peak-to-peak, over the whole periods
-// between the first crossing and the last; RMS includes the mean.
+// The frequency as frequency.h finds it; RMS includes the mean.
 Measurements measure(const FrameColumns& cols);
 
 // "f 50.00 Hz  Vpp 2.01 V  mean 0.00 V  rms 0.71 V  T 20.00 ms  min -1.00 V

@@ -46,7 +46,11 @@ void Recorder::pass(const Pc& pc, Reports& reports, const FrameColumns& cols) {
         stop(reports, k.lost, true);
         return;
     }
-    if (recorded_ >= max_) stop(reports, std::to_string(recorded_) + " frames, as --record-max asks", false);
+    if (recorded_ >= max_) {
+        stop(reports, frames_text(recorded_) + ", as --record-max asks", false);
+        return;
+    }
+    reports.shown("recorded " + frame_files(dir_, k.number) + ", " + frames_text(recorded_) + " so far");
 }
 
 }  // namespace velkor::plat

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,9 @@
 namespace velkor::plat {
 
 namespace {
+
+// The files of a frame, in the order they are written.
+constexpr std::array<const char*, 3> frame_exts{".png", ".csv", ".sr"};
 
 // DIR's parent as a path: "." for a name with no slash.
 std::string parent_of(std::string dir) {
@@ -69,6 +73,14 @@ std::string frame_base(const std::string& dir, int number) {
     return dir + name;
 }
 
+std::string frame_files(const std::string& dir, int number) {
+    std::string s = frame_base(dir, number) + " (";
+    for (const char* ext : frame_exts) s += std::string(ext) + (ext == frame_exts.back() ? ")" : " ");
+    return s;
+}
+
+std::string frames_text(long n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
+
 int next_frame(const std::string& dir, std::string& error) {
     FrameDir d;
     if (int err = d.open(dir)) {
@@ -91,7 +103,7 @@ int save_frame(const FormatTable& formats, const std::string& dir, const Framebu
         error = frame_base(dir, from) + ".png: " + std::strerror(err);
         return 0;
     }
-    const FrameDir::Part parts[] = {{".png", png}, {".csv", csv}, {".sr", sr}};
+    const FrameDir::Part parts[] = {{frame_exts[0], png}, {frame_exts[1], csv}, {frame_exts[2], sr}};
     return d.save(parts, from, error);
 }
 
@@ -130,7 +142,10 @@ int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, floa
     std::string error;
     int next = std::max(plat::next_frame(r.outputs.save_dir, error), 1);
     plat::Kept k = plat::keep_frame(*r.outputs.formats, r.outputs.save_dir, plat::pc().fb, cols, next);
-    if (k.lost.empty()) return 0;
+    if (k.lost.empty()) {
+        r.report.shown("saved " + plat::frame_files(r.outputs.save_dir, k.number));
+        return 0;
+    }
     r.report.lost_on_closing(k.lost);
     return -1;
 }

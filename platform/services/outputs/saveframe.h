@@ -20,6 +20,10 @@ bool make_save_dir(const std::string& dir, std::string& error, const std::string
 
 // DIR/scope-NNNN, without an extension.
 std::string frame_base(const std::string& dir, int number);
+// "DIR/scope-NNNN (.png .csv .sr)": a saved frame's files, as a note names them.
+std::string frame_files(const std::string& dir, int number);
+// "1 frame", "2 frames".
+std::string frames_text(long n);
 
 // One past the highest frame number in DIR (1 when there is none), once what
 // interrupted saves left there is cleaned up; 0 with error when DIR cannot

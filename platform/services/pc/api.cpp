@@ -46,6 +46,7 @@ void dvmreading(float fullscale, int16_t code, float volts) {
 
 void clrscr() {
     plat::dvm_cleared(pc(), plat::run());
+    plat::run().status.screen = 0;
     pc().text.clear();
 }
 
@@ -80,6 +81,7 @@ int16_t getch() {
     plat::Pc& p = pc();
     plat::Run& r = plat::run();
     plat::present();
+    r.report.looked();
     if (p.keys.empty()) plat::await_key(p, r, false);
     return p.keys.take_char();
 }
@@ -88,6 +90,7 @@ int16_t kbhit() {
     plat::Pc& p = pc();
     plat::Run& r = plat::run();
     plat::present();
+    r.report.looked();
     r.presenter->pump(p, r, false);
     plat::offer_script_key(p, r, false);
     return p.keys.empty() ? 0 : 1;
@@ -97,6 +100,7 @@ int16_t bioskey(int16_t cmd) {
     plat::Pc& p = pc();
     plat::Run& r = plat::run();
     plat::present();
+    r.report.looked();
     if (cmd == 0) {
         if (!p.keys.has_word()) plat::await_key(p, r, true);
         return int16_t(p.keys.take_word());
@@ -139,6 +143,18 @@ void outportb(uint16_t port, uint8_t value) {
 
 void statusnote(const char* note) {
     plat::run().report.set_note(note ? note : "");
+    plat::present();
+}
+
+void screenshown(int16_t screen) {
+    plat::Run& r = plat::run();
+    r.status.screen = screen;
+    r.report.screen_up(screen);
+}
+
+void portchosen(uint16_t dataport) {
+    plat::Pc& p = pc();
+    if (p.port) p.port->chosen(dataport, p.clock.now());
     plat::present();
 }
 

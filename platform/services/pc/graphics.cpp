@@ -139,7 +139,11 @@ void closegraph() {
     if (!f.active()) return;
     f.set_active(false);
     pc().text.clear();
-    plat::run().status.readout.clear();  // the trace it measured is gone
+    plat::StatusLine& s = plat::run().status;
+    s.readout.clear();  // the trace it measured is gone, and its settings
+    s.settings.clear();
+    s.trigger.clear();
+    s.screen = 0;
     plat::tell_closing_losses();
 }
 

@@ -4,6 +4,7 @@
 // Every output reports here (through Reports); presenters only read it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,26 +13,45 @@
 
 namespace velkor::plat {
 
+class Clock;
+
 class RunReport final : public Reports {
 public:
+    // How long a notice or a shown line stays on the status line.
+    static constexpr uint64_t fade_us = 4'000'000;
+
     void lost(const std::string& line) override;
     void lost_on_closing(const std::string& line) override;
     void noted(const std::string& line) override;
-    // Said at the end only, once (what a presenter could not show whole).
+    void shown(const std::string& line) override;
+    // Said at the end only, once (what a presenter could not show whole, what
+    // a device found still wrong at the end).
     void tell_at_end(const std::string& line);
 
     // What the program waits for ("waiting for trigger - press any key"),
     // empty for nothing.
     void set_note(std::string note);
     const std::string& note() const { return note_; }
-    // The last thing lost or noted, for the status line.
-    const std::string& alert() const { return alert_; }
+    // The last thing lost, noted or shown, however long ago.
+    const std::string& alert() const { return last_; }
+    // What the status line shows of it at the time: a loss until the operator
+    // has looked at it on one screen and gone on to another; anything else
+    // for fade_us.
+    std::string alert_at(uint64_t now_us) const;
+
+    // The program looked at the keyboard (a loss said before is now seen on
+    // the screen that is up).
+    void looked();
+    // A screen of the program came up (the same screen redrawn is none).
+    void screen_up(int screen);
 
     const std::vector<std::string>& losses() const { return losses_; }
     const std::vector<std::string>& notices() const { return notices_; }
     // What standard error says at the end, each line once: the losses, then
     // the notices, then the rest.
     std::vector<std::string> end_lines() const;
+    // Of those, the ones said at the end only (none a loss or a notice).
+    std::vector<std::string> end_only() const;
     // Lost as a screen closed and not yet told there; each is handed out once.
     std::vector<std::string> take_closing();
     bool closing_pending() const { return !closing_.empty(); }
@@ -39,17 +59,29 @@ public:
     // The status a run ends with, given the one it asked for.
     int final_status(int asked) const { return asked == 0 && !losses_.empty() ? 1 : asked; }
 
+    // The clock lines are timed by (none: all at time 0).
+    void set_clock(const Clock* clock) { clock_ = clock; }
     // Called after anything shown changed (the wiring presents at once).
     std::function<void()> on_change;
 
 private:
-    void say(std::vector<std::string>& list, const std::string& line);
-    void changed() const {
-        if (on_change) on_change();
-    }
+    enum class Kind { Loss, Notice, Shown };
+    struct Alert {
+        std::string line;
+        Kind kind = Kind::Shown;
+        uint64_t at_us = 0;
+        bool seen = false;  // a loss the operator has had a screen to read it on
+        int screen = 0;     // which
+    };
 
+    void say(Kind kind, const std::string& line);
+    uint64_t now() const;
+
+    const Clock* clock_ = nullptr;
     std::string note_;
-    std::string alert_;
+    std::string last_;
+    Alert alert_;
+    int screen_ = 0;
     std::vector<std::string> losses_;
     std::vector<std::string> notices_;
     std::vector<std::string> at_end_;

@@ -27,7 +27,9 @@ Run& run() {
 void install(Run* r) {
     if (installed) installed->report.on_change = nullptr;
     installed = r;
-    if (r) r->report.on_change = [] { present(); };
+    if (!r) return;
+    r->report.on_change = [] { present(); };
+    r->report.set_clock(&pc().clock);
 }
 
 void present() {

@@ -19,8 +19,11 @@ class Presenter;
 // What a presenter shows outside the PC's screen besides the unit in use
 // (which the port names) and the report's note and alert.
 struct StatusLine {
+    std::string settings;  // what the trace on view is taken with (range, trigger)
+    std::string trigger;   // why the trigger as set cannot work, if it cannot
     std::string readout;   // what the screen on view measures (the trace's frequency, levels)
     std::string protocol;  // the first breach of the protocol the simulated unit saw
+    int screen = 0;        // the program's screen that is up (platform.h SCREEN_*), 0: none named
 };
 
 struct Run {

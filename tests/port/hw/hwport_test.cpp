@@ -53,11 +53,14 @@ protected:
         said = testing::internal::GetCapturedStderr();
         ASSERT_NE(port, nullptr);
     }
-    // Ends the backend as the program's exit does; what it said on stderr.
+    // Ends the backend as the program's exit does: what the end of the run
+    // says of it on stderr (what is still wrong), and anything it said itself.
     std::string finish() {
+        const std::string wrong = port->device().still_wrong();
         testing::internal::CaptureStderr();
         port.reset();
-        return testing::internal::GetCapturedStderr();
+        const std::string more = testing::internal::GetCapturedStderr();
+        return (wrong.empty() ? "" : "velkor: " + wrong + "\n") + more;
     }
 
     std::unique_ptr<plat::Lpt> port;  // the PC's port, the real unit's side behind it
@@ -204,6 +207,31 @@ TEST_F(Backend, LeavingForAMissingPortReleasesTheOldOne) {
     port->write(0x378, 0xFF, 2);
     EXPECT_EQ(port->name(), std::string("no parallel port at 0x378 (ports found: 0x278 /dev/parport0)"));
     EXPECT_EQ(entries("release"), Log{"release 0x278"});
+}
+
+// F8 names the port chosen at once, and a port that was missing is no longer
+// said at the end once the port in use works.
+TEST_F(Backend, AChosenPortIsClaimedAtOnceAndAMissingOneForgottenWhenTheNextWorks) {
+    bus().ports = {kernel(0x278, "/dev/parport0", "parport0")};
+    make();
+    port->write(0x378, 0xFF, 0);
+    EXPECT_EQ(port->name(), std::string("no parallel port at 0x378 (ports found: 0x278 /dev/parport0)"));
+    port->chosen(0x278, 1);
+    EXPECT_EQ(port->name(), std::string("hw 0x278 /dev/parport0")) << "before any exchange";
+    EXPECT_EQ(entries("claim"), Log{"claim 0x278"});
+    port->write(0x278, 0xFF, 2);
+    EXPECT_EQ(entries("claim"), Log{"claim 0x278"}) << "claimed once";
+    EXPECT_EQ(finish(), "") << "what was wrong is no longer true";
+}
+
+TEST_F(Backend, AMissingPortChosenLastIsSaidAtTheEnd) {
+    bus().ports = {kernel(0x278, "/dev/parport0", "parport0")};
+    make();
+    port->write(0x278, 0xFF, 0);
+    port->chosen(0x378, 1);
+    const std::string why = "no parallel port at 0x378 (ports found: 0x278 /dev/parport0)";
+    EXPECT_EQ(port->name(), why);
+    EXPECT_EQ(finish(), "velkor: " + why + "\n");
 }
 
 // --- failures -----------------------------------------------------------------

@@ -148,9 +148,11 @@ TEST(DvmLog, SlowSineAgreesWithTheGeneratorAndGnuplot) {
 
     long n = 0;
     double smin = 0, smax = 0, smean = 0;
-    const std::string& shown = g.r.h.session.status.readout;
+    const std::string& readout = g.r.h.session.status.readout;
+    const size_t stats = readout.find(" | n ");
+    const std::string shown = stats == std::string::npos ? readout : readout.substr(stats + 3);
     ASSERT_EQ(std::sscanf(shown.c_str(), "n %ld  min %lf V  max %lf V  mean %lf V", &n, &smin, &smax, &smean), 4)
-        << shown;
+        << readout;
     Stats st;
     ASSERT_TRUE(gnuplot_stats(d.file("dvm.csv"), 5, st)) << st.said;
     EXPECT_EQ(n, st.records);

@@ -97,6 +97,40 @@ INSTANTIATE_TEST_SUITE_P(
                                true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Every alert the status line was given, in order.
+class Alerts : public plat::HeadlessPresenter {
+public:
+    void present(const plat::Pc& pc, const plat::Run& run) override {
+        HeadlessPresenter::present(pc, run);
+        const std::string& a = run.report.alert();
+        if (!a.empty() && (said.empty() || said.back() != a)) said.push_back(a);
+    }
+    std::vector<std::string> said;
+};
+
+// Each recorded frame named with its files and the count so far, the count
+// agreeing in number with itself.
+TEST(Record, EachFrameNamedWithTheCountSoFar) {
+    for (long most : {1, 2}) {
+        TempDir d;
+        ScreenRig r;
+        Alerts alerts;
+        r.h.session.presenter = &alerts;
+        plat::Recorder rec(d.path(), most, plat::linked_formats());
+        r.h.session.outputs.recorder = &rec;
+        r.key_after_pass(3);
+        EXPECT_EQ(r.run_scope(), 0);
+        std::vector<std::string> want;
+        if (most == 2) want.push_back("recorded " + d.path() + "/scope-0001 (.png .csv .sr), 1 frame so far");
+        want.push_back(most == 1 ? "recording stopped: 1 frame, as --record-max asks"
+                                 : "recording stopped: 2 frames, as --record-max asks");
+        EXPECT_EQ(alerts.said, want);
+        for (int n = 1; n <= most; ++n)
+            for (const char* ext : {".png", ".csv", ".sr"}) EXPECT_TRUE(d.has(frame(n, ext))) << frame(n, ext);
+        EXPECT_EQ(r.h.session.report.notices(), std::vector<std::string>{want.back()}) << "only the stop at the end";
+    }
+}
+
 // A file system short of room stops the recording before it fills: a loss.
 TEST(Record, LowOnSpaceStopsWithANoteAndIsALoss) {
     SmallFs fs(1024);

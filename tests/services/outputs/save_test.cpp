@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -96,6 +97,18 @@ TEST(ScopeSave, TriggeredTimeCountsFromTheTriggerAndNumbersGoOn) {
         EXPECT_EQ(rows[318].code, 50);
         EXPECT_EQ(rows[319].code, 200);
         EXPECT_NEAR(rows[319].volts, 73 * 12.0 / 128, 1e-5);
+
+        // The note names the frame's files: each of them is there.
+        const std::string note = r.h.session.report.alert();
+        EXPECT_EQ(note, "saved " + d.path() + "/" + name + " (.png .csv .sr)");
+        const size_t open = note.find(" (");
+        ASSERT_NE(open, std::string::npos) << note;
+        const std::string base = note.substr(6, open - 6);
+        std::istringstream exts(note.substr(open + 2, note.size() - open - 3));
+        int named = 0;
+        for (std::string ext; exts >> ext; ++named) EXPECT_TRUE(std::filesystem::exists(base + ext)) << base + ext;
+        EXPECT_EQ(named, 3);
+        EXPECT_TRUE(r.h.session.report.notices().empty()) << "a save is not said again at the end";
     }
     EXPECT_FALSE(d.has("scope-0003.png"));
 }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "keyboard/keywords.h"
 #include "services/run/report.h"
+#include "platform.h"
 #include "services/run/run.h"
 #include "support/harness.h"
 
@@ -68,7 +70,8 @@ TEST_P(ExitStatus, OneOnAnyLossOtherwiseAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     RunReport, ExitStatus,
-    testing::Values(StatusCase{"nothing", {}, {}, 0, 0}, StatusCase{"a_notice_is_no_loss", {}, {"wire trace stopped"}, 0, 0},
+    testing::Values(StatusCase{"nothing", {}, {}, 0, 0},
+                    StatusCase{"a_notice_is_no_loss", {}, {"wire trace stopped"}, 0, 0},
                     StatusCase{"a_loss", {"dvm log: lost"}, {}, 0, 1},
                     StatusCase{"a_loss_among_notices", {"dvm log: lost"}, {"a", "b"}, 0, 1},
                     StatusCase{"a_signal_stays", {"dvm log: lost"}, {}, 128 + SIGTERM, 128 + SIGTERM},
@@ -112,6 +115,41 @@ TEST(RunReport, ClosingLossesAreToldOnTheTextScreenOnceEach) {
         EXPECT_EQ(h.screen(), std::string(plat::TextScreen::rows, '\n'));
         EXPECT_EQ(h.session.report.losses(), Lines{"could not save the frame: a"});
     }
+}
+
+// Notes fade on the PC's clock; a loss stays until the operator has had it on
+// one screen and gone on to another, and it is said at the end all the same.
+TEST(RunReport, NotesFadeAndALossStaysUntilTheNextScreen) {
+    plat::Clock clock;
+    plat::RunReport report;
+    report.set_clock(&clock);
+    const uint64_t fade = plat::RunReport::fade_us;
+    for (bool noted : {false, true}) {
+        const std::string line = noted ? "wire trace stopped at 4 KiB" : "saved frames/scope-0001 (.png .csv .sr)";
+        const uint64_t t0 = clock.now();
+        if (noted) report.noted(line);
+        else report.shown(line);
+        EXPECT_EQ(report.alert_at(t0), line);
+        EXPECT_EQ(report.alert_at(t0 + fade - 1), line);
+        EXPECT_EQ(report.alert_at(t0 + fade), "") << "faded";
+        EXPECT_EQ(report.alert(), line) << "still the last said";
+        clock.advance_to(t0 + fade);
+    }
+    EXPECT_EQ(report.end_lines(), Lines{"wire trace stopped at 4 KiB"}) << "a save is not said again";
+
+    report.screen_up(velkor::SCREEN_SCOPE);
+    report.lost("recording stopped: frames: No space left on device");
+    const uint64_t t = clock.now();
+    EXPECT_EQ(report.alert_at(t + 100 * fade), "recording stopped: frames: No space left on device");
+    report.screen_up(velkor::SCREEN_MENU);
+    EXPECT_NE(report.alert_at(t), "") << "not yet looked at: the next screen shows it";
+    report.looked();
+    report.screen_up(velkor::SCREEN_MENU);
+    EXPECT_NE(report.alert_at(t), "") << "the same screen redrawn";
+    report.screen_up(velkor::SCREEN_DVM);
+    EXPECT_EQ(report.alert_at(t), "") << "gone on to another";
+    EXPECT_EQ(report.end_lines().front(), "recording stopped: frames: No space left on device");
+    EXPECT_EQ(report.final_status(0), 1);
 }
 
 // What an output reports shows on the status line at once, before the program

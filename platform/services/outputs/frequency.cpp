@@ -1,0 +1,219 @@
+// Two steps, as in the standard sine fit of ADC and waveform testing (IEEE
+// 1057 / 1241): a coarse frequency from the peak of the windowed, zero-padded
+// spectrum, then the least-squares fit of a constant and H harmonics with the
+// frequency as the one non-linear parameter, by a golden-section search of
+// the residual near the peak (the fit's amplitudes being linear for a fixed
+// frequency). With white noise that is the maximum-likelihood estimate; its
+// spread is the Cramer-Rao bound for a sum of harmonics, var(w) = 24 s^2 /
+// (N (N^2 - 1) sum k^2 A_k^2) (Rife and Boorstyn's bound for one tone, summed
+// over the harmonics), with s^2 the residual's variance. That bound holds
+// above a threshold of signal to noise only, so a fit that explains less of
+// the trace than the noise left gives no figure either.
+#include "services/outputs/frequency.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+namespace velkor::plat {
+namespace {
+
+using cplx = std::complex<double>;
+constexpr double two_pi = 2 * std::numbers::pi;
+
+// Harmonics fitted at most, and how near Nyquist the highest may come.
+constexpr int max_harmonics = 10;
+constexpr double highest_cycles_per_sample = 0.45;
+// A figure is shown when its own spread is below this (1 % is 3 of them)
+// and at least this much of a period stands on screen.
+constexpr double shown_relative_sd = 0.0033;
+constexpr double least_cycles = 1.0;
+// Below this ratio of the wave's power to the noise's, the bound above no
+// longer holds (the peak may be the noise's own).
+constexpr double least_snr = 1.0;
+// A harmonic counts when its power is this many times what noise gives.
+constexpr double clear_of_noise = 25;
+// Zero padding of the coarse spectrum: its peak is within 1/16 of a bin.
+constexpr int pad = 8;
+
+void fft(std::vector<cplx>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const cplx w = std::polar(1.0, -two_pi / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            cplx wk = 1;
+            for (size_t k = 0; k < len / 2; ++k, wk *= w) {
+                cplx u = a[i + k], t = a[i + k + len / 2] * wk;
+                a[i + k] = u + t;
+                a[i + k + len / 2] = u - t;
+            }
+        }
+    }
+}
+
+// The strongest frequency in cycles per sample, a period or more on screen.
+double coarse(const std::vector<double>& x) {
+    const size_t n = x.size();
+    size_t m = 1;
+    while (m < n * pad) m <<= 1;
+    std::vector<cplx> a(m);
+    for (size_t i = 0; i < n; ++i) a[i] = x[i] * (0.5 - 0.5 * std::cos(two_pi * double(i) / double(n - 1)));
+    fft(a);
+    const size_t from = size_t(std::ceil(least_cycles * double(m) / double(n)));
+    size_t best = from;
+    for (size_t k = from; k < m / 2; ++k)
+        if (std::norm(a[k]) > std::norm(a[best])) best = k;
+    return double(best) / double(m);
+}
+
+struct Fit {
+    double residual = 0;  // sum of squares left
+    std::array<double, 2 * max_harmonics + 1> coef{};  // constant, then cos and sin of each harmonic
+    double amplitude2(int k) const {
+        const double c = coef[size_t(2 * k - 1)], s = coef[size_t(2 * k)];
+        return c * c + s * s;
+    }
+};
+
+// Least squares of x on 1, cos(k w i), sin(k w i), k = 1..h, by the normal
+// equations (small and well conditioned over a period or more).
+Fit fit_at(const std::vector<double>& x, double f, int h) {
+    const int p = 2 * h + 1;
+    constexpr int most = 2 * max_harmonics + 1;
+    std::array<double, most> row{}, b{}, y{};
+    std::array<double, most * most> g{};
+    const cplx step = std::polar(1.0, two_pi * f);
+    cplx z = 1;
+    double xx = 0;
+    for (size_t i = 0; i < x.size(); ++i, z *= step) {
+        if ((i & 63) == 0) z = std::polar(1.0, two_pi * f * double(i));  // no drift from the products
+        row[0] = 1;
+        cplx zk = z;
+        for (int k = 1; k <= h; ++k, zk *= z) {
+            row[size_t(2 * k - 1)] = zk.real();
+            row[size_t(2 * k)] = zk.imag();
+        }
+        for (int r = 0; r < p; ++r) {
+            b[size_t(r)] += row[size_t(r)] * x[i];
+            for (int c = 0; c <= r; ++c) g[size_t(r * p + c)] += row[size_t(r)] * row[size_t(c)];
+        }
+        xx += x[i] * x[i];
+    }
+    auto at = [&](int r, int c) -> double& { return g[size_t(r * p + c)]; };
+    // Cholesky, then the two triangular solves.
+    for (int r = 0; r < p; ++r) {
+        for (int c = 0; c <= r; ++c) {
+            double sum = at(r, c);
+            for (int k = 0; k < c; ++k) sum -= at(r, k) * at(c, k);
+            at(r, c) = r == c ? std::sqrt(std::max(sum, 1e-12)) : sum / at(c, c);
+        }
+    }
+    for (int r = 0; r < p; ++r) {
+        double sum = b[size_t(r)];
+        for (int k = 0; k < r; ++k) sum -= at(r, k) * y[size_t(k)];
+        y[size_t(r)] = sum / at(r, r);
+    }
+    Fit fit;
+    for (int r = p - 1; r >= 0; --r) {
+        double sum = y[size_t(r)];
+        for (int k = r + 1; k < p; ++k) sum -= at(k, r) * fit.coef[size_t(k)];
+        fit.coef[size_t(r)] = sum / at(r, r);
+    }
+    double explained = 0;
+    for (int r = 0; r < p; ++r) explained += fit.coef[size_t(r)] * b[size_t(r)];
+    fit.residual = std::max(xx - explained, 0.0);
+    return fit;
+}
+
+// The frequency of least residual with h harmonics, between lo and hi.
+double least_residual(const std::vector<double>& x, double lo, double hi, int h) {
+    const double golden = (std::sqrt(5.0) - 1) / 2, tolerance = 1e-7 * hi;
+    double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+    double fa = fit_at(x, a, h).residual, fb = fit_at(x, b, h).residual;
+    while (hi - lo > tolerance) {
+        if (fa < fb) {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - golden * (hi - lo);
+            fa = fit_at(x, a, h).residual;
+        } else {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + golden * (hi - lo);
+            fb = fit_at(x, b, h).residual;
+        }
+    }
+    return (lo + hi) / 2;
+}
+
+// How many harmonics the wave has above the noise: up to the last whose
+// amplitude stands clear of what noise alone gives a fitted pair (4 s^2 / N).
+int harmonics_seen(const std::vector<double>& x, double f) {
+    const int most = std::clamp(int(highest_cycles_per_sample / f), 1, max_harmonics);
+    const Fit fit = fit_at(x, f, most);
+    const double n = double(x.size());
+    const double noise_pair = 4 * fit.residual / (n - (2 * most + 1)) / n;
+    int h = 1;
+    for (int k = 2; k <= most; ++k)
+        if (fit.amplitude2(k) > clear_of_noise * noise_pair) h = k;
+    return h;
+}
+
+}  // namespace
+
+std::optional<FrequencyFit> fit_frequency(const double* v, int n, double period_us) {
+    if (n < 16 || !(period_us > 0)) return std::nullopt;
+    double mean = 0;
+    for (int i = 0; i < n; ++i) mean += v[i];
+    mean /= n;
+    std::vector<double> x(static_cast<size_t>(n));
+    double spread = 0;
+    for (int i = 0; i < n; ++i) {
+        x[size_t(i)] = v[i] - mean;
+        spread += x[size_t(i)] * x[size_t(i)];
+    }
+    if (!(spread > 0)) return std::nullopt;
+
+    const double nn = double(n), bin = 1 / nn;
+    const double f0 = coarse(x);
+    // The fundamental alone first, within half a bin of the spectrum's peak;
+    // then with the harmonics the wave has, close about that.
+    double f = least_residual(x, std::max(f0 - bin / 2, least_cycles * bin / 2), f0 + bin / 2, 1);
+    const int h = harmonics_seen(x, f);
+    if (h > 1) f = least_residual(x, f - bin / 8, f + bin / 8, h);
+
+    const Fit fit = fit_at(x, f, h);
+    const double s2 = fit.residual / std::max(1.0, nn - (2 * h + 2));
+    double power = 0, weighted = 0;
+    for (int k = 1; k <= h; ++k) {
+        power += fit.amplitude2(k) / 2;
+        weighted += double(k * k) * fit.amplitude2(k);
+    }
+    FrequencyFit out;
+    out.hz = f / (period_us * 1e-6);
+    out.cycles = f * nn;
+    out.snr = s2 > 0 ? power / s2 : INFINITY;
+    const double var_w = weighted > 0 ? 24 * s2 / (nn * (nn * nn - 1) * weighted) : INFINITY;
+    out.relative_sd = std::sqrt(var_w) / (two_pi * f);
+    return out;
+}
+
+std::optional<double> frequency(const double* v, int n, double period_us) {
+    auto fit = fit_frequency(v, n, period_us);
+    if (!fit || fit->cycles < least_cycles || !(fit->snr >= least_snr) || !(fit->relative_sd <= shown_relative_sd))
+        return std::nullopt;
+    return fit->hz;
+}
+
+}  // namespace velkor::plat
