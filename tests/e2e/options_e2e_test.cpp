@@ -5,6 +5,7 @@
 
 #include "entry/options.h"
 #include "support/shell.h"
+#include "support/workdir.h"
 
 namespace velkor::test {
 namespace {
@@ -89,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The line of the file that holds the bad step; comments are no steps.
 TEST(Options, ABadKeysFileNamesItsLine) {
-    std::string path = testing::TempDir() + "velkor-bad.keys";
+    // A directory of its own: another run of the suite may be at this test too.
+    test::WorkDir dir(nullptr);
+    std::string path = dir.file("bad.keys");
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_TRUE(f);
     std::fputs("# the voltmeter for a second\nF1 wait=1 # \"quoted # not a comment\"\nEscape F10\n", f);
@@ -97,7 +100,6 @@ TEST(Options, ABadKeysFileNamesItsLine) {
     ShellRun r = velkor("--keys-file " + path);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(first_line(r.out), "velkor: bad --keys-file " + path + " line 3: unknown key: Escape");
-    std::remove(path.c_str());
 }
 
 TEST(Options, NotATerminalIsOneLineAndStatusTwo) {
