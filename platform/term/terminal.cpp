@@ -262,7 +262,9 @@ std::unique_ptr<Presenter> make_terminal_presenter(std::string& error) {
         error = "standard input and output must be a terminal (see --help)";
         return nullptr;
     }
-    std::setlocale(LC_ALL, "");
+    // The character set only: numbers shown, typed and written keep the C
+    // conventions whatever the user's locale (no decimal comma).
+    std::setlocale(LC_CTYPE, "");
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     auto t = std::make_unique<TerminalPresenter>(utf8);
     if (!t->start(error)) return nullptr;
