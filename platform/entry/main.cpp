@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
     }
     if (options->list_ports) return list_ports(stdout);
 
+    // Before anything is written: a write the system answers with a signal
+    // fails like any other, and a crash puts back what the terminal was when
+    // we started.
+    install_signal_handlers(options->display == Display::Terminal ? STDOUT_FILENO : -1);
     Pc& pc = wiring.pc;
     Run& run = wiring.run;
     // Installed first: what goes wrong from here on is said on its status line.
@@ -145,9 +149,6 @@ int main(int argc, char** argv) {
         pc.tap = wiring.trace.get();
     }
 
-    // Before the presenter changes the terminal: a crash puts back what the
-    // terminal was when we started.
-    install_signal_handlers(options->display == Display::Terminal ? STDOUT_FILENO : -1);
     switch (options->display) {
     case Display::Terminal: wiring.presenter = make_terminal_presenter(error); break;
     case Display::Window: wiring.presenter = load_window_presenter(error); break;

@@ -33,8 +33,9 @@ void write_held_buffers() {
     for (auto& slot : held) {
         CrashBuffer* b = slot.load();
         if (!b) continue;
-        // A failure now: nothing left to do about it.
-        (void)write_all(b->fd, b->data, b->size.exchange(0));
+        // A failure now, or a reader that takes nothing: nothing left to do
+        // about it, and no waiting in a crash.
+        (void)write_all(b->fd, b->data, b->size.exchange(0), nullptr, false);
     }
 }
 

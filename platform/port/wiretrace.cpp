@@ -170,11 +170,14 @@ private:
         pthread_sigmask(SIG_BLOCK, &all, &old);
         size_t sent = 0;
         int err = write_all(fd_, buf_, len_, &sent);
+        // A block written in part (a size limit, a full disk) is taken back,
+        // so that the file ends after a whole access; not possible on a pipe.
+        if (err && sent > 0 && ::ftruncate(fd_, off_t(written_)) == 0) sent = 0;
         written_ += sent;
         len_ = 0;
         crash_.size.store(0);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        if (err) fail(std::strerror(err));
+        if (err) fail(write_error_text(err));
         else if (removed(fd_)) fail(removed_reason);  // all that went out reached no one
     }
 
@@ -264,8 +267,10 @@ private:
 std::unique_ptr<WireTrace> open_wire_trace(const std::string& path, std::string& error, Reports* reports,
                                            uint64_t max_bytes) {
     // Emptied only once it is ours: a trace that another run is writing is
-    // left as it is.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // left as it is. Without blocking: a FIFO with no reader fails at once
+    // (ENXIO), and a reader that falls behind is waited for in ppoll, where a
+    // stop reaches.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = "cannot create the wire trace " + path + ": " + std::strerror(errno);
         return nullptr;

@@ -76,7 +76,12 @@ TEST_P(EndToEndSignals, RestoreTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSignals,
                          testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
-                                         SignalCase{SIGHUP, 129}),
+                                         SignalCase{SIGHUP, 129}, SignalCase{SIGUSR1, 138},
+                                         SignalCase{SIGUSR2, 140}, SignalCase{SIGALRM, 142},
+                                         SignalCase{SIGVTALRM, 154}, SignalCase{SIGPROF, 155},
+                                         SignalCase{SIGXCPU, 152}, SignalCase{SIGPWR, 158},
+                                         SignalCase{SIGSTKFLT, 144}, SignalCase{SIGIO, 157},
+                                         SignalCase{SIGRTMIN, 128 + SIGRTMIN}),
                          [](const auto& i) { return signal_name(i.param.sig); });
 
 // A crash, or Ctrl+\, still dies by its signal, but gives the terminal back
@@ -91,7 +96,7 @@ TEST_P(EndToEndCrash, RestoresTheTerminalAndDiesByTheSignal) {
     EXPECT_TRUE(t.stty_unchanged());
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndCrash, testing::Values(SIGSEGV, SIGABRT, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndCrash, testing::Values(SIGSEGV, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS),
                          [](const auto& i) { return signal_name(i.param); });
 
 TEST(EndToEnd, CtrlCFromTheKeyboard) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fileheld.h"
+#include "writeall.h"
 
 namespace velkor::plat {
 
@@ -18,11 +19,12 @@ bool LineLog::fail(std::string& error, const char* reason) {
 
 bool LineLog::fail(std::string& error, int err) {
     if (err == ELOOP) return fail(error, "a symbolic link, not followed");
-    return fail(error, std::strerror(err));
+    return fail(error, write_error_text(err));
 }
 
 // Opened without blocking, so a FIFO with no reader fails at once instead of
-// hanging the start; the writes then block as usual.
+// hanging the start; and a reader that falls behind is waited for in ppoll
+// (writeall.h), where a stop reaches.
 constexpr int open_flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
 
 bool LineLog::open(const std::string& path, std::string_view header, std::string& error, Share share) {
@@ -44,7 +46,7 @@ bool LineLog::open_in(int dirfd, const std::string& name, const std::string& sho
 
 bool LineLog::start(int fd, std::string_view header, Share share, std::string& error) {
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+    if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
         return fail(error, err);
@@ -64,12 +66,12 @@ bool LineLog::append(std::string_view line, std::string& error) {
     struct stat st;
     off_t before = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
     if (before >= 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) return fail(error, removed_reason);
-    ssize_t n;
-    do n = ::write(fd_, line.data(), line.size());
-    while (n < 0 && errno == EINTR);
-    if (n == ssize_t(line.size())) return true;
-    int err = n < 0 ? errno : ENOSPC;  // a short write to a file: the disk is full
-    if (n > 0 && before >= 0) (void)::ftruncate(fd_, before);
+    // A pipe takes a line this short whole or not at all; a file may take
+    // part, and the next write says why it took no more.
+    size_t sent = 0;
+    int err = write_all(fd_, line.data(), line.size(), &sent);
+    if (!err) return true;
+    if (sent > 0 && before >= 0) (void)::ftruncate(fd_, before);
     return fail(error, err);
 }
 

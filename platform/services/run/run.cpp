@@ -7,11 +7,11 @@
 #include "pc.h"
 #include "platform.h"
 #include "presenter.h"
+#include "stopsignal.h"
 
 namespace velkor::plat {
 namespace {
 
-volatile std::sig_atomic_t pending = 0;
 Run* installed = nullptr;
 
 }  // namespace
@@ -47,13 +47,13 @@ void end_run(int status) {
     std::exit(status);  // no one to hand it to
 }
 
-void request_stop(int sig) { pending = sig; }
+void request_stop(int sig) { ask_stop(sig); }
 
-int stop_requested() { return pending; }
+int stop_requested() { return stop_asked(); }
 
 void take_stop() {
-    int sig = pending;
-    pending = 0;
+    int sig = stop_asked();
+    clear_stop();
     if (sig) end_run(128 + sig);
 }
 
