@@ -12,6 +12,8 @@ uint64_t Clock::wall_us() const { return (wall_->now_ns() - origin_ns_) / 1000; 
 
 void Clock::pace(uint64_t tolerance_us) {
     uint64_t wall = wall_us();
+    if (wall > now_ + behind_ + stall_us) now_ = wall;  // a stall: that time passed for the PC too
+    behind_ = wall > now_ ? wall - now_ : 0;
     if (now_ > wall + tolerance_us) {
         wall_->sleep_until_ns(origin_ns_ + now_ * 1000);
         // Read again next time: a signal may have cut the sleep short.
@@ -68,6 +70,7 @@ void Clock::waited() {
     if (mode_ != Mode::Paced) return;
     uint64_t wall = wall_us();
     if (wall > now_) now_ = wall;
+    behind_ = 0;
     next_check_ = now_ + slack_us;
 }
 

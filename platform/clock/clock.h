@@ -19,6 +19,11 @@ public:
 
     // How far a paced clock may run ahead of the wall clock before it sleeps.
     static constexpr uint64_t slack_us = 2000;
+    // A paced clock that falls this much further behind the wall clock from
+    // one look at it to the next has stalled (the process stopped, the
+    // machine suspended): it rejoins the wall clock, as after a key wait,
+    // instead of making the time up at full speed.
+    static constexpr uint64_t stall_us = 1'000'000;
 
     explicit Clock(Mode mode = Mode::Virtual, const WallClock& wall = host_wall());
 
@@ -53,6 +58,8 @@ private:
     // Paced: until now_ passes this, it cannot be more than the slack ahead
     // (the wall clock only moves on), so the wall clock need not be read.
     uint64_t next_check_ = 0;
+    // Paced: how far behind the wall clock it was at the last look.
+    uint64_t behind_ = 0;
 };
 
 }  // namespace velkor::plat

@@ -16,7 +16,8 @@ protected:
     ~WallClock() = default;
 };
 
-// CLOCK_MONOTONIC and clock_nanosleep on it.
+// CLOCK_BOOTTIME (monotonic, and counting a suspend, so that the paced clock
+// sees one as the stall it is) and clock_nanosleep on it.
 const WallClock& host_wall();
 
 }  // namespace velkor::plat

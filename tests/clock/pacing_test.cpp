@@ -151,6 +151,40 @@ TEST(Clock, WaitingForAKeyCatchesUpWithTheWall) {
     EXPECT_EQ(wall.sleeps_us, std::vector<uint64_t>{100000});
 }
 
+struct StallCase {
+    std::string name;
+    uint64_t stall_us;  // the wall clock's jump between two accesses
+    uint64_t now_us;    // the platform time after the next access
+    std::vector<uint64_t> then_sleeps_us;  // what a 100 ms access then sleeps
+};
+
+class StallPacing : public testing::TestWithParam<StallCase> {};
+
+// The process stopped (SIGSTOP, a suspend) between two accesses: a stall
+// longer than stall_us is time that passed for the PC too, as in a key wait,
+// so the clock rejoins the wall clock; a shorter one (a busy host) is made up.
+TEST_P(StallPacing, ALongStallRejoinsTheWallAShortOneIsMadeUp) {
+    const StallCase& c = GetParam();
+    FakeWall wall;
+    Clock clock(Clock::Mode::Paced, wall);
+    clock.charge(300);
+    wall.move_to_us(300 + c.stall_us);
+    clock.charge(slack);  // past the next look at the wall clock
+    EXPECT_EQ(clock.now(), c.now_us);
+    EXPECT_TRUE(wall.sleeps_us.empty());
+    // Rejoined, it paces as before: a long access sleeps its whole length;
+    // still behind, it does not.
+    clock.charge(100000);
+    EXPECT_EQ(wall.sleeps_us, c.then_sleeps_us);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, StallPacing,
+    testing::Values(StallCase{"ThirtySeconds", 30'000'000, 300 + 30'000'000, {100000}},
+                    StallCase{"JustOverTheBound", Clock::stall_us + 2300, 300 + Clock::stall_us + 2300, {100000}},
+                    StallCase{"HalfASecond", 500'000, slack + 300, {}}),
+    [](const testing::TestParamInfo<StallCase>& i) { return i.param.name; });
+
 TEST(Clock, WaitingWhileAheadKeepsThePlatformTime) {
     FakeWall wall;
     Clock clock(Clock::Mode::Paced, wall);
