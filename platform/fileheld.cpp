@@ -22,6 +22,15 @@ struct flock one_byte(short type, off_t at) {
     return l;
 }
 
+// "another run of velkor (pid 4242)", the pid where the system tells it.
+std::string who_holds(int fd) {
+    std::string holder = "another run of velkor";
+    struct flock who = one_byte(F_WRLCK, 1);
+    if (::fcntl(fd, F_GETLK, &who) == 0 && who.l_type != F_UNLCK && who.l_pid > 0)
+        holder += " (pid " + std::to_string(who.l_pid) + ")";
+    return holder;
+}
+
 }  // namespace
 
 bool hold_for_run(int fd, std::string& holder) {
@@ -34,11 +43,17 @@ bool hold_for_run(int fd, std::string& holder) {
         return true;
     }
     if (errno != EAGAIN && errno != EACCES) return true;  // no locks here (some network file systems)
-    holder = "another run of velkor";
-    struct flock who = one_byte(F_WRLCK, 1);
-    if (::fcntl(fd, F_GETLK, &who) == 0 && who.l_type != F_UNLCK && who.l_pid > 0)
-        holder += " (pid " + std::to_string(who.l_pid) + ")";
+    holder = who_holds(fd);
     return false;
+}
+
+bool held_by_another_run(int fd, std::string& holder) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    struct flock probe = one_byte(F_WRLCK, 0);
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+    holder = who_holds(fd);
+    return true;
 }
 
 bool removed(int fd) {

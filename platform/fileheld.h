@@ -13,6 +13,11 @@ namespace velkor::plat {
 // or a device is the reader's business, and is taken at once.
 bool hold_for_run(int fd, std::string& holder);
 
+// Whether another run holds fd's file now, as hold_for_run would find it,
+// without taking it (the start's checks, before anything changes): holder
+// then names it.
+bool held_by_another_run(int fd, std::string& holder);
+
 // Whether fd's file has been removed from its directory (no name left):
 // what is written to it from now on reaches no one.
 bool removed(int fd);

@@ -37,6 +37,8 @@ bool encode_srzip_in_module(const FrameColumns& cols, std::string& out, std::str
 
 }  // namespace
 
+bool formats_module_ready(std::string& error) { return module(error) != nullptr; }
+
 const FormatTable& lazy_formats() {
     static constexpr FormatTable table{read_scope_csv, srzip_from_module, audio_from_module,
                                        frame_csv, encode_png, encode_srzip_in_module};

@@ -4,10 +4,16 @@
 // neither library, nor what they pull in (libcrypto, the audio codecs).
 #pragma once
 
+#include <string>
+
 #include "formats/table.h"
 
 namespace velkor::plat {
 
 const FormatTable& lazy_formats();
+
+// Loads the module now, for a run whose options will need it (--save): false,
+// with one line naming the module and where it was looked for.
+bool formats_module_ready(std::string& error);
 
 }  // namespace velkor::plat

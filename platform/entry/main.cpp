@@ -11,7 +11,9 @@
 #include "entry/lazyformats.h"
 #include "entry/options.h"
 #include "entry/presets.h"
+#include "entry/outputcheck.h"
 #include "entry/signals.h"
+#include "entry/stdfds.h"
 #include "entry/version.h"
 #include "entry/windowmodule.h"
 #include "headless/nodisplay.h"
@@ -83,6 +85,7 @@ Wiring wiring;
 }  // namespace
 
 int main(int argc, char** argv) {
+    make_standard_fds_valid();
     std::string error;
     auto options = parse_options(argc, argv, error);
     if (!options) fail(error, true);
@@ -127,26 +130,31 @@ int main(int argc, char** argv) {
 
     if (options->save_dir) {
         if (!check_save_dir(*options->save_dir, error)) fail(error);
-        if (!make_save_dir(*options->save_dir, error)) fail(error);
         run.outputs.save_dir = *options->save_dir;
     }
     if (options->record_dir) {
         if (!check_save_dir(*options->record_dir, error, "--record")) fail(error);
-        if (!make_save_dir(*options->record_dir, error, "--record")) fail(error);
         wiring.recorder = std::make_unique<Recorder>(*options->record_dir, options->record_max, lazy_formats());
         run.outputs.recorder = wiring.recorder.get();
     }
+    // A frame saved or recorded needs the formats module: a run without it
+    // is refused now rather than at the first frame.
+    if ((options->save_dir || options->record_dir) && !formats_module_ready(error))
+        fail((options->save_dir ? "--save: " : "--record: ") + error);
+    // Nothing on disk changes before every check has passed: the outputs'
+    // places are looked at now, their files created or cut only below.
+    HeldOutputs held;
     if (options->dvm_log) {
-        wiring.dvm_log = std::make_unique<LineLog>();
-        if (!wiring.dvm_log->open(*options->dvm_log, dvm_log_header, error, LineLog::Share::ThisRunOnly))
-            fail("--dvm-log " + error);
-        run.outputs.dvm_log = wiring.dvm_log.get();
+        const std::string& path = *options->dvm_log;
+        auto verdict = held.check(path, error);
+        if (verdict == HeldOutputs::Verdict::InUse) fail("--dvm-log " + path + ": in use by " + error);
+        if (verdict == HeldOutputs::Verdict::Refused) fail("--dvm-log " + path + ": " + error);
     }
     if (options->wire_trace) {
-        wiring.trace = open_wire_trace(options->wire_trace->path, error, &run.report,
-                                       options->wire_trace->max_bytes);
-        if (!wiring.trace) fail(error);
-        pc.tap = wiring.trace.get();
+        const std::string& path = options->wire_trace->path;
+        auto verdict = held.check(path, error);
+        if (verdict == HeldOutputs::Verdict::InUse) fail("the wire trace " + path + " is in use by " + error);
+        if (verdict == HeldOutputs::Verdict::Refused) fail("cannot create the wire trace " + path + ": " + error);
     }
 
     switch (options->display) {
@@ -165,6 +173,29 @@ int main(int argc, char** argv) {
         wiring.script = std::make_unique<KeyScript>(std::move(steps));
         pc.script = wiring.script.get();
     }
+
+    // Every check has passed: the folders, files and FIFOs are made or
+    // opened now. What fails from here gives the terminal back before it
+    // says so.
+    auto refuse = [](const std::string& line) {
+        wiring.finish();
+        fail(line);
+    };
+    if (options->save_dir && !make_save_dir(*options->save_dir, error)) refuse(error);
+    if (options->record_dir && !make_save_dir(*options->record_dir, error, "--record")) refuse(error);
+    if (options->dvm_log) {
+        wiring.dvm_log = std::make_unique<LineLog>();
+        if (!wiring.dvm_log->open(*options->dvm_log, dvm_log_header, error, LineLog::Share::ThisRunOnly))
+            refuse("--dvm-log " + error);
+        run.outputs.dvm_log = wiring.dvm_log.get();
+    }
+    if (options->wire_trace) {
+        wiring.trace = open_wire_trace(options->wire_trace->path, error, &run.report,
+                                       options->wire_trace->max_bytes);
+        if (!wiring.trace) refuse(error);
+        pc.tap = wiring.trace.get();
+    }
+    held.release();
 
     run.on_exit = [](int status) {
         wiring.finish();  // the trace's last write or the log's sync may still fail

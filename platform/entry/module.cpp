@@ -1,4 +1,5 @@
 #include "entry/module.h"
+#include "entry/modulefile.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -61,7 +62,7 @@ void* module_entry(const std::string& what, const char* file, const char* entry,
         return nullptr;
     }
     std::string why;
-    if (cut_short(path, why)) {
+    if (!module_file_trusted(path, why) || cut_short(path, why)) {
         error = "cannot load the " + what + " " + path + ": " + why;
         return nullptr;
     }

@@ -34,14 +34,25 @@ private:
 
 // The whole file, or nothing and error.
 std::optional<std::vector<uint8_t>> slurp(const std::string& path, std::string& error) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a FIFO with no writer would hold the start for ever.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd.get(), &st) != 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
         error = std::strerror(EISDIR);
+        return std::nullopt;
+    }
+    // A recording is read whole before the run: only a file has an end to
+    // wait for.
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file (a recording is read whole from a file)";
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;

@@ -1,0 +1,142 @@
+// Runs of the real binary refused at start: each says one line, ends with
+// status 2 at once (never waits on a FIFO), and leaves every file as it was.
+// velkor runs from a folder of its own (bin/), so that a case can take away
+// or replace the modules beside it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/tmux.h"
+#include "support/shell.h"
+
+namespace velkor::test {
+namespace {
+
+struct StartCase {
+    const char* name;
+    const char* setup;  // shell text run in the folder first; "bin" holds velkor alone
+    const char* run;    // what follows bin/velkor
+    const char* line;   // standard error, after "velkor: "; DIR stands for the folder
+    const char* after = "true";  // shell text that must then succeed: nothing changed
+    bool needs_root = false;     // chgrp to a group we are not in
+};
+
+class StartRefusal : public testing::TestWithParam<StartCase> {};
+
+TEST_P(StartRefusal, SaysOneLineAndChangesNothing) {
+    const StartCase& c = GetParam();
+    if (c.needs_root && geteuid() != 0) GTEST_SKIP() << "needs root";
+    char tmpl[] = "/tmp/velkor-start-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::filesystem::create_directory(dir + "/bin");
+    std::filesystem::copy_file(VELKOR_BINARY, dir + "/bin/velkor");
+    std::string cd = "cd " + shell_quote(dir) + " && ";
+    ASSERT_EQ(run_shell(cd + c.setup).status, 0) << c.setup;
+    // Bounded: a start that waits on a FIFO is cut off, and fails.
+    ShellRun r = run_shell(cd + "unset DISPLAY WAYLAND_DISPLAY; timeout -k 2 10 bin/velkor " + c.run +
+                           " </dev/null 2>&1 >/dev/null");
+    std::string line = std::string("velkor: ") + c.line + "\n";
+    for (size_t at; (at = line.find("DIR")) != std::string::npos;) line.replace(at, 3, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, line);
+    EXPECT_EQ(run_shell(cd + c.after).status, 0) << c.after;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+#define KEEP_TRACE "seq 100000 > keep.vcd && cp keep.vcd keep.orig"
+const char* const keep = KEEP_TRACE;
+const char* const kept = "cmp keep.vcd keep.orig && ! test -e new.csv";
+const char* const no_terminal = "standard input and output must be a terminal (see --help)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, StartRefusal,
+    testing::Values(
+        // FIFOs: a recording or a module must be a regular file; a trace or
+        // a log needs its reader there already.
+        StartCase{"RecordingFifoWithNoWriter", "mkfifo r.fifo", "--signal file=r.fifo",
+                  "r.fifo: not a regular file (a recording is read whole from a file)"},
+        StartCase{"RecordingFifoWhoseWriterNeverWrites", "mkfifo r.fifo", "--signal file=r.fifo 3<>r.fifo",
+                  "r.fifo: not a regular file (a recording is read whole from a file)"},
+        StartCase{"WireTraceFifoWithNoReader", "mkfifo t.fifo", "--wire-trace t.fifo",
+                  "cannot create the wire trace t.fifo: a FIFO with no reader (start the reader first)"},
+        StartCase{"DvmLogFifoWithNoReader", "mkfifo l.fifo", "--dvm-log l.fifo",
+                  "--dvm-log l.fifo: a FIFO with no reader (start the reader first)"},
+        StartCase{"FormatsModuleFifo", "mkfifo bin/velkor-formats.so", "--save .",
+                  "--save: cannot load the formats module DIR/bin/velkor-formats.so: not a regular file"},
+        StartCase{"WindowModuleFifo", "mkfifo bin/velkor-window.so", "--display window",
+                  "cannot load the window module DIR/bin/velkor-window.so: not a regular file"},
+        // A module that a run's options need, missing: said at start.
+        StartCase{"SaveWithoutTheFormatsModule", "true", "--save .",
+                  "--save: cannot load the formats module DIR/bin/velkor-formats.so: cannot open shared object "
+                  "file: No such file or directory"},
+        StartCase{"RecordWithoutTheFormatsModule", "true", "--record .",
+                  "--record: cannot load the formats module DIR/bin/velkor-formats.so: cannot open shared object "
+                  "file: No such file or directory"},
+        StartCase{"SessionWithoutTheFormatsModule", "printf 'PK\\003\\004' > s.sr", "--signal file=s.sr",
+                  "s.sr: cannot load the formats module DIR/bin/velkor-formats.so: cannot open shared object "
+                  "file: No such file or directory"},
+        StartCase{"WindowWithoutItsModule", "true", "--display window",
+                  "cannot load the window module DIR/bin/velkor-window.so: cannot open shared object file: No "
+                  "such file or directory"},
+        // A module that others may write is not loaded; one in its owner's
+        // own group is (the run then goes on to want a terminal).
+        StartCase{"FormatsModuleAnyoneMayWrite", "cp " VELKOR_FORMATS_MODULE " bin/ && chmod 0646 bin/*.so",
+                  "--save .", "--save: cannot load the formats module DIR/bin/velkor-formats.so: anyone may write it "
+                              "(mode 0646)"},
+        StartCase{"WindowModuleInAFolderAnyoneMayWrite", "cp " VELKOR_WINDOW_MODULE " bin/ && chmod 0777 bin",
+                  "--display window",
+                  "cannot load the window module DIR/bin/velkor-window.so: its folder DIR/bin: anyone may write it "
+                  "(mode 0777)"},
+        StartCase{"FormatsModuleInAFolderOfAWiderGroup",
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp users bin && chmod 0775 bin", "--save .",
+                  "--save: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR/bin: its group "
+                  "users may write it (mode 0775)",
+                  "true", true},
+        StartCase{"FormatsModuleInItsOwnersGroupLoads",
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp $(id -g) bin/*.so && chmod 0664 bin/*.so", "--save .",
+                  no_terminal},
+        // A run refused at start has created, cut or written nothing.
+        StartCase{"NoDisplayLeavesTheTraceAndTheLog", KEEP_TRACE " && cp " VELKOR_WINDOW_MODULE " bin/",
+                  "--display window --wire-trace keep.vcd --dvm-log new.csv",
+                  "--display window needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set",
+                  kept},
+        StartCase{"NoTerminalLeavesTheTraceAndTheLog", keep, "--wire-trace keep.vcd --dvm-log new.csv", no_terminal,
+                  kept},
+        StartCase{"ALogWithNoReaderLeavesTheTrace", "mkfifo l.fifo && seq 100000 > keep.vcd && cp keep.vcd keep.orig",
+                  "--wire-trace keep.vcd --dvm-log l.fifo",
+                  "--dvm-log l.fifo: a FIFO with no reader (start the reader first)", "cmp keep.vcd keep.orig"},
+        StartCase{"NoTerminalMakesNoSaveOrRecordFolder", "cp " VELKOR_FORMATS_MODULE " bin/",
+                  "--save new-save --record new-record", no_terminal, "! test -e new-save && ! test -e new-record"},
+        StartCase{"ASaveFolderMissingLeavesTheTraceAndTheLog", keep,
+                  "--wire-trace keep.vcd --dvm-log new.csv --save no/where",
+                  "--save no/where: no: No such file or directory", kept}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The voltmeter log and a recording with standard error closed: velkor's
+// own lines (the recording's note at the end) go nowhere, never into the
+// log that would otherwise have taken descriptor 2.
+TEST(StartEndToEnd, ClosedStandardErrorNeverLandsInTheLog) {
+    Tmux t("--signal sine,freq=50 --dvm-log v.csv --record rec --record-max 1", 100, 30, "278\n", "mkdir rec",
+           "sh -c 'exec \"$0\" \"$@\" 2>&-'");
+    ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("n 3  min")) << t.text();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
+    t.keys("F7");
+    ASSERT_TRUE(t.wait_for("recording stopped")) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    std::string log = slurp(t.dir() + "/v.csv");
+    EXPECT_EQ(log.rfind("time,elapsed_s,range_v,code,volts\n", 0), 0u) << log;
+    EXPECT_EQ(log.find("velkor"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(t.dir() + "/rec/scope-0001.png"));
+}
+
+}  // namespace
+}  // namespace velkor::test
