@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Pipes, ReaderLeaves, testing::Values(dvm_log, wire_trac
 struct StallCase {
     Output out;
     int sig;
+    const char* keys = nullptr;  // typed to raise it (Ctrl+C), else sent
 };
 
 class ReaderStalls : public testing::TestWithParam<StallCase> {};
@@ -140,7 +141,8 @@ TEST_P(ReaderStalls, AStopSignalStillEndsTheRun) {
     t.keys(c.out.start);
     // Time to reach its first write (sooner, the stop is taken all the same).
     std::this_thread::sleep_for(1s);
-    t.signal(c.sig);
+    if (c.keys) t.keys(c.keys);
+    else t.signal(c.sig);
     EXPECT_EQ(t.wait_exit(5s), 128 + c.sig) << t.text();
     EXPECT_NE(slurp(t.dir() + "/stderr.txt")
                   .find("velkor: " + std::string(c.out.said) + fifo.path() +
@@ -152,8 +154,12 @@ TEST_P(ReaderStalls, AStopSignalStillEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Pipes, ReaderStalls,
                          testing::Values(StallCase{wire_trace, SIGTERM}, StallCase{wire_trace, SIGINT},
-                                         StallCase{wire_trace, SIGHUP}, StallCase{dvm_log, SIGTERM}),
-                         [](const auto& i) { return std::string(i.param.out.name) + "_" + signal_name(i.param.sig); });
+                                         StallCase{wire_trace, SIGHUP}, StallCase{dvm_log, SIGTERM},
+                                         StallCase{wire_trace, SIGINT, "C-c"}),
+                         [](const auto& i) {
+                             std::string how = i.param.keys ? "ctrl_c" : signal_name(i.param.sig);
+                             return std::string(i.param.out.name) + "_" + how;
+                         });
 
 struct LimitCase {
     Output out;
