@@ -48,6 +48,13 @@ TEST_P(StartRefusal, SaysOneLineAndChangesNothing) {
 
 #define KEEP_TRACE "seq 100000 > keep.vcd && cp keep.vcd keep.orig"
 const char* const keep = KEEP_TRACE;
+// Another run's hold on keep.vcd, as velkor takes it (an open-file-description
+// lock on byte 0), for 20 seconds, in the background; there within 5.
+#define HOLD_KEEP_TRACE                                                                                     \
+    "(python3 -c \"import fcntl, os, struct, time; fd = os.open('keep.vcd', os.O_WRONLY); "                 \
+    "fcntl.fcntl(fd, 37, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, 0, 1, 0)); open('held', 'w').close(); " \
+    "time.sleep(20)\" >/dev/null 2>&1 &) && for i in $(seq 100); do test -e held && break; sleep 0.05; "  \
+    "done; test -e held"
 const char* const kept = "cmp keep.vcd keep.orig && ! test -e new.csv";
 const char* const no_terminal = "standard input and output must be a terminal (see --help)";
 
@@ -110,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "--dvm-log l.fifo: a FIFO with no reader (start the reader first)", "cmp keep.vcd keep.orig"},
         StartCase{"NoTerminalMakesNoSaveOrRecordFolder", "cp " VELKOR_FORMATS_MODULE " bin/",
                   "--save new-save --record new-record", no_terminal, "! test -e new-save && ! test -e new-record"},
+        StartCase{"ATraceAnotherRunHoldsMakesNoSaveFolder",
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && " KEEP_TRACE " && " HOLD_KEEP_TRACE,
+                  "--wire-trace keep.vcd --save new-save",
+                  "the wire trace keep.vcd is in use by another run of velkor",
+                  "cmp keep.vcd keep.orig && ! test -e new-save"},
         StartCase{"ASaveFolderMissingLeavesTheTraceAndTheLog", keep,
                   "--wire-trace keep.vcd --dvm-log new.csv --save no/where",
                   "--save no/where: no: No such file or directory", kept}),
