@@ -158,6 +158,8 @@ struct StallCase {
     std::vector<uint64_t> then_sleeps_us;  // what a 100 ms access then sleeps
 };
 
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
 class StallPacing : public testing::TestWithParam<StallCase> {};
 
 // The process stopped (SIGSTOP, a suspend) between two accesses: a stall

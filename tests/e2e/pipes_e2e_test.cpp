@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -93,6 +94,8 @@ private:
     int fd_ = -1;
 };
 
+void PrintTo(const Output& o, std::ostream* os) { *os << o.name; }
+
 class ReaderLeaves : public testing::TestWithParam<Output> {};
 
 // The reader takes a little and goes away: the next write fails with
@@ -125,6 +128,8 @@ struct StallCase {
     int sig;
     const char* keys = nullptr;  // typed to raise it (Ctrl+C), else sent
 };
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.out.name << " " << c.sig; }
 
 class ReaderStalls : public testing::TestWithParam<StallCase> {};
 
@@ -165,6 +170,8 @@ struct LimitCase {
     Output out;
     int blocks;  // ulimit -f: 1024-byte blocks
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.out.name << " " << c.blocks; }
 
 class SizeLimit : public testing::TestWithParam<LimitCase> {};
 

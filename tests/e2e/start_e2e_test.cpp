@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "e2e/tmux.h"
@@ -22,6 +23,8 @@ struct StartCase {
     const char* after = "true";  // shell text that must then succeed: nothing changed
     bool needs_root = false;     // chgrp to a group we are not in
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartRefusal : public testing::TestWithParam<StartCase> {};
 
