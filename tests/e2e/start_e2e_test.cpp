@@ -80,17 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot load the window module DIR/bin/velkor-window.so: not a regular file"},
         // A module that a run's options need, missing: said at start.
         StartCase{"SaveWithoutTheFormatsModule", "true", "--save .",
-                  "--save: cannot load the formats module DIR/bin/velkor-formats.so: cannot open shared object "
-                  "file: No such file or directory"},
+                  "--save: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
+                  "DIR/lib/velkor"},
         StartCase{"RecordWithoutTheFormatsModule", "true", "--record .",
-                  "--record: cannot load the formats module DIR/bin/velkor-formats.so: cannot open shared object "
-                  "file: No such file or directory"},
+                  "--record: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
+                  "DIR/lib/velkor"},
         StartCase{"SessionWithoutTheFormatsModule", "printf 'PK\\003\\004' > s.sr", "--signal file=s.sr",
-                  "s.sr: cannot load the formats module DIR/bin/velkor-formats.so: cannot open shared object "
-                  "file: No such file or directory"},
+                  "s.sr: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
+                  "DIR/lib/velkor"},
         StartCase{"WindowWithoutItsModule", "true", "--display window",
-                  "cannot load the window module DIR/bin/velkor-window.so: cannot open shared object file: No "
-                  "such file or directory"},
+                  "cannot find the window module velkor-window.so beside DIR/bin/velkor or in DIR/lib/velkor"},
         // A module that others may write is not loaded; one in its owner's
         // own group is (the run then goes on to want a terminal).
         StartCase{"FormatsModuleAnyoneMayWrite", "cp " VELKOR_FORMATS_MODULE " bin/ && chmod 0646 bin/*.so",
