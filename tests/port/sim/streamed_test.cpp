@@ -12,6 +12,7 @@
 #include "formats/framecsv.h"
 #include "formats/srzip.h"
 #include "port/sim/recording.h"
+#include "port/sim/simfactory.h"
 #include "replay_rig.h"
 
 namespace velkor::test {
@@ -45,6 +46,28 @@ std::shared_ptr<const plat::SignalSource> held(const std::string& path, Kind kin
     return std::make_shared<plat::Replay>(std::move(*rec), spec.loop, spec.amp_v, spec.offset_v);
 }
 
+// The recording streamed from its file with a window of this many samples
+// (a small one makes it read, move and wrap its window all the time).
+std::shared_ptr<const plat::SignalSource> streamed(const std::string& signal, uint64_t window,
+                                                   plat::Reports* reports = nullptr) {
+    std::string error;
+    auto input = plat::parse_input(signal, error);
+    EXPECT_TRUE(input) << error;
+    if (!input) return nullptr;
+    auto s = plat::make_signal_source(*input, plat::ReplayIo(plat::linked_formats(), {.reports = reports, .window = window}),
+                                      error);
+    EXPECT_TRUE(s) << error;
+    return s;
+}
+
+void expect_same_frames(const Frame& streamed, const Frame& reference, const std::string& where) {
+    ASSERT_EQ(streamed.rows.size(), 640u) << where;
+    ASSERT_EQ(reference.rows.size(), 640u) << where;
+    EXPECT_EQ(streamed.armed_at, reference.armed_at) << where;
+    for (size_t x = 0; x < 640; ++x)
+        ASSERT_EQ(streamed.rows[x].code, reference.rows[x].code) << "column " << x << ", " << where;
+}
+
 class StreamedReplay : public testing::TestWithParam<Streamed> {};
 
 TEST_P(StreamedReplay, SavesTheFramesOfTheRecordingHeldWhole) {
@@ -58,25 +81,24 @@ TEST_P(StreamedReplay, SavesTheFramesOfTheRecordingHeldWhole) {
     // Early, late in the file, and over its end (the recordings last 0.7 to
     // 1.3 s; the program's own start takes a little of that).
     for (uint64_t start_us : {0ull, 250'000ull, 1'190'000ull, 3'000'000ull}) {
-        TempDir a, b;
-        Frame streamed = scope_frame(input("file=" + path + c.keys), plat::RangeSwitch::V12, a.path(), start_us);
+        TempDir b;
         Frame reference = scope_frame(whole, plat::RangeSwitch::V12, b.path(), start_us);
-        ASSERT_EQ(streamed.rows.size(), 640u) << "from " << start_us << " us";
-        ASSERT_EQ(reference.rows.size(), 640u);
-        EXPECT_EQ(streamed.armed_at, reference.armed_at);
         std::set<int> codes;
-        for (size_t x = 0; x < 640; ++x) {
-            ASSERT_EQ(streamed.rows[x].code, reference.rows[x].code) << "column " << x << " from " << start_us << " us";
-            codes.insert(streamed.rows[x].code);
-        }
+        for (const FrameRow& r : reference.rows) codes.insert(r.code);
         if (start_us == 0) {
             EXPECT_GT(codes.size(), 1u) << "a frame that shows the signal move";
+        }
+        // As the program streams it, and through a window a fraction of a
+        // frame wide.
+        for (uint64_t window : {plat::StreamReading{}.window, uint64_t(97)}) {
+            TempDir a;
+            Frame f = scope_frame(streamed("file=" + path + c.keys, window), plat::RangeSwitch::V12, a.path(), start_us);
+            expect_same_frames(f, reference, "window " + std::to_string(window) + ", from " + std::to_string(start_us) +
+                                                 " us");
         }
     }
 }
 
-// The demo's square takes 20 samples: at this rate the unit's instants fall
-// on every part of it.
 #define DEMO "sigrok-cli -d demo:analog_channels=1:logic_channels=0 --config samplerate=230000 "
 #define TONE "sox -n -r 48000 "
 

@@ -1,0 +1,138 @@
+#include "port/sim/streamreplay.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "port/sim/recording.h"
+
+namespace velkor::plat {
+
+using Pos = unsigned __int128;
+
+// The samples held, by their position from the start counting every loop:
+// [lo, hi), at ring[pos % ring.size()]. A recording that fits is held whole
+// by its own sample numbers and read once.
+struct StreamedReplay::Window {
+    std::unique_ptr<SampleStream> stream;
+    std::string name;
+    bool loop;
+    double amp, offset;
+    StreamReading how;
+    uint64_t n;
+    bool resident;
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<float> ring;
+    Pos lo = 0, hi = 0;
+    uint64_t moves = 0;  // bumped each time the window is moved, so a read under way is dropped
+    std::string fault;   // why the reader stopped
+    bool stop = false;
+    bool lost = false, noted = false;
+    double last = 0;     // the last value given
+    std::thread reader;
+
+    static constexpr uint64_t block = 16384;
+
+    bool room() const { return fault.empty() && hi - lo < ring.size() && (loop && !resident ? true : hi < n); }
+
+    void read_ahead() {
+        std::vector<float> buf(size_t(std::min<uint64_t>(block, ring.size())));
+        std::unique_lock lk(m);
+        for (;;) {
+            cv.wait(lk, [&] { return stop || room(); });
+            if (stop) return;
+            const Pos from = hi;
+            const uint64_t moved = moves;
+            const uint64_t at = uint64_t(from % n);
+            const size_t k = size_t(std::min<Pos>({block, ring.size() - (hi - lo), n - at}));
+            std::string error;
+            lk.unlock();
+            bool ok = stream->read(at, std::span<float>(buf.data(), k), error);
+            lk.lock();
+            if (moved != moves) continue;  // the window moved while reading
+            if (!ok) fault = error;
+            for (size_t q = 0; ok && q < k; ++q) ring[size_t((from + q) % ring.size())] = buf[q];
+            if (ok) hi = from + k;
+            cv.notify_all();
+        }
+    }
+};
+
+StreamedReplay::StreamedReplay(std::unique_ptr<SampleStream> stream, std::string name, bool loop, double amp,
+                               double offset, StreamReading how)
+    : w_(std::make_unique<Window>()) {
+    Window& w = *w_;
+    w.n = stream->count();
+    w.stream = std::move(stream);
+    w.name = std::move(name);
+    w.loop = loop;
+    w.amp = amp;
+    w.offset = offset;
+    w.how = how;
+    w.resident = w.n <= std::max<uint64_t>(how.window, 2);
+    w.ring.resize(size_t(w.resident ? w.n : std::max<uint64_t>(how.window, 2)));
+    w.reader = std::thread([&w] { w.read_ahead(); });
+    if (how.keep_pace) {
+        // The start of the file before the run starts: the first frames do
+        // not wait for the disk.
+        std::unique_lock lk(w.m);
+        const uint64_t first = std::min<uint64_t>({w.n, Window::block, w.ring.size()});
+        w.cv.wait(lk, [&] { return !w.fault.empty() || w.hi >= first; });
+    }
+}
+
+StreamedReplay::~StreamedReplay() {
+    {
+        std::lock_guard lk(w_->m);
+        w_->stop = true;
+    }
+    w_->cv.notify_all();
+    w_->reader.join();
+}
+
+double StreamedReplay::volts(uint64_t t_us) const {
+    Window& w = *w_;
+    SamplePosition p = position_at(t_us, w.n, w.stream->rate_samples(), w.stream->rate_per_us(), w.loop);
+    std::string lost, noted;
+    double v;
+    {
+        std::unique_lock lk(w.m);
+        if (w.lost) return w.last;
+        // The first and the last position needed.
+        Pos a = w.resident ? Pos(std::min(p.i, p.j)) : p.held ? Pos(w.n - 1) : p.whole;
+        Pos b = w.resident ? Pos(std::max(p.i, p.j)) : p.held ? a : a + 1;
+        if (!w.resident && (a < w.lo || a > w.hi)) {
+            // Behind the window or past what is read: read from there on.
+            w.lo = w.hi = a;
+            ++w.moves;
+            w.cv.notify_all();
+        } else if (!w.resident && a > w.lo) {
+            w.lo = a;  // what lies before is not needed again
+            w.cv.notify_all();
+        }
+        if (b >= w.hi && !w.how.keep_pace) w.cv.wait(lk, [&] { return b < w.hi || !w.fault.empty(); });
+        if (b < w.hi) {
+            const size_t size = w.ring.size();
+            float xi = w.ring[size_t((w.resident ? Pos(p.i) : a) % size)];
+            float xj = w.ring[size_t((w.resident ? Pos(p.j) : b) % size)];
+            w.last = replayed(p, xi, xj, w.amp, w.offset);
+        } else if (!w.fault.empty()) {
+            w.lost = true;
+            lost = "replay of " + w.name + " stopped: " + w.fault + "; the unit holds its last value";
+        } else if (!w.noted) {
+            w.noted = true;
+            noted = "replay of " + w.name + ": reading the file fell behind the clock; the unit held its last value "
+                    "meanwhile";
+        }
+        v = w.last;
+    }
+    if (w.how.reports && !lost.empty()) w.how.reports->lost(lost);
+    if (w.how.reports && !noted.empty()) w.how.reports->noted(noted);
+    return v;
+}
+
+}  // namespace velkor::plat
