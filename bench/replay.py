@@ -45,20 +45,18 @@ def make_wav(path, data_bytes, rate=48000):
 
 
 def make_session(path, samples, chunk):
-    """A deflated session at 1 MS/s: a 1 kHz sine, every chunk alike."""
+    """A deflated session at 1 MS/s: a 1 kHz sine of 5 V."""
     import math
-    period = [struct.pack("<f", 5 * math.sin(2 * math.pi * k / 1000)) for k in range(1000)]
+    period = b"".join(struct.pack("<f", 5 * math.sin(2 * math.pi * k / 1000)) for k in range(1000))
+    long = period * (chunk // 1000 + 2)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
         z.writestr("version", "2")
         z.writestr("metadata", "[device 1]\nsamplerate=1 MHz\ntotal analog=1\nanalog1=A0\n")
-        cache = {}
         done, m = 0, 1
         while done < samples:
             n = min(chunk, samples - done)
-            key = (done % 1000, n)
-            if key not in cache:
-                cache[key] = b"".join(period[(done + k) % 1000] for k in range(n))
-            z.writestr(f"analog-1-1-{m}", cache[key])
+            phase = done % 1000
+            z.writestr(f"analog-1-1-{m}", long[4 * phase:4 * (phase + n)])
             done += n
             m += 1
 
