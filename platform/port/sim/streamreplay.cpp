@@ -1,6 +1,7 @@
 #include "port/sim/streamreplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,25 +34,54 @@ struct StreamedReplay::Window {
     bool stop = false;
     bool lost = false, noted = false;
     double last = 0;     // the last value given
+    // The last instant asked for, and when on the wall clock (paced only).
+    bool asked = false;
+    uint64_t asked_us = 0;
+    std::chrono::steady_clock::time_point asked_at;
     std::thread reader;
 
     static constexpr uint64_t block = 16384;
 
     bool room() const { return fault.empty() && hi - lo < ring.size() && (loop && !resident ? true : hi < n); }
 
+    Pos at(uint64_t t_us) const {
+        SamplePosition p = position_at(t_us, n, stream->rate_samples(), stream->rate_per_us(), loop);
+        return p.held ? Pos(n - 1) : p.whole;
+    }
+
+    // A paced clock moves with the wall clock while the program asks for no
+    // sample (a menu waits for a key): the window follows it there, a
+    // quarter of itself behind, so the sampling finds it where it resumes.
+    void follow_the_clock() {
+        if (!how.keep_pace || resident || !asked) return;
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked_at);
+        Pos e = at(asked_us + uint64_t(us.count()));
+        Pos behind = ring.size() / 4;
+        if (e < lo + behind) return;
+        e -= behind;
+        if (e > hi) {
+            lo = hi = e;
+            ++moves;
+        } else {
+            lo = e;
+        }
+    }
+
     void read_ahead() {
         std::vector<float> buf(size_t(std::min<uint64_t>(block, ring.size())));
         std::unique_lock lk(m);
         for (;;) {
-            cv.wait(lk, [&] { return stop || room(); });
+            follow_the_clock();
+            if (!stop && !room()) cv.wait_for(lk, std::chrono::milliseconds(how.keep_pace ? 5 : 1000));
             if (stop) return;
+            if (!room()) continue;
             const Pos from = hi;
             const uint64_t moved = moves;
-            const uint64_t at = uint64_t(from % n);
-            const size_t k = size_t(std::min<Pos>({block, ring.size() - (hi - lo), n - at}));
+            const uint64_t first = uint64_t(from % n);
+            const size_t k = size_t(std::min<Pos>({block, ring.size() - (hi - lo), n - first}));
             std::string error;
             lk.unlock();
-            bool ok = stream->read(at, std::span<float>(buf.data(), k), error);
+            bool ok = stream->read(first, std::span<float>(buf.data(), k), error);
             lk.lock();
             if (moved != moves) continue;  // the window moved while reading
             if (!ok) fault = error;
@@ -73,8 +103,14 @@ StreamedReplay::StreamedReplay(std::unique_ptr<SampleStream> stream, std::string
     w.amp = amp;
     w.offset = offset;
     w.how = how;
-    w.resident = w.n <= std::max<uint64_t>(how.window, 2);
-    w.ring.resize(size_t(w.resident ? w.n : std::max<uint64_t>(how.window, 2)));
+    uint64_t window = how.window;
+    if (!window) {
+        unsigned __int128 half_second = (unsigned __int128)500'000 * w.stream->rate_samples() / w.stream->rate_per_us();
+        window = uint64_t(std::clamp<unsigned __int128>(half_second, 1 << 14, 1 << 18));
+    }
+    window = std::max<uint64_t>(window, 2);
+    w.resident = w.n <= window;
+    w.ring.resize(size_t(w.resident ? w.n : window));
     w.reader = std::thread([&w] { w.read_ahead(); });
     if (how.keep_pace) {
         // The start of the file before the run starts: the first frames do
@@ -102,6 +138,11 @@ double StreamedReplay::volts(uint64_t t_us) const {
     {
         std::unique_lock lk(w.m);
         if (w.lost) return w.last;
+        if (w.how.keep_pace) {
+            w.asked = true;
+            w.asked_us = t_us;
+            w.asked_at = std::chrono::steady_clock::now();
+        }
         // The first and the last position needed.
         Pos a = w.resident ? Pos(std::min(p.i, p.j)) : p.held ? Pos(w.n - 1) : p.whole;
         Pos b = w.resident ? Pos(std::max(p.i, p.j)) : p.held ? a : a + 1;

@@ -24,7 +24,9 @@ struct StreamReading {
     // sampling waits for the reader, so every run gives the same frames.
     bool keep_pace = false;
     // Samples held around the clock; a recording that fits is read once.
-    uint64_t window = uint64_t(1) << 18;
+    // 0: half a second of the recording, from 2^14 to 2^18 samples (64 KiB
+    // to 1 MiB).
+    uint64_t window = 0;
 };
 
 class StreamedReplay final : public SignalSource {
