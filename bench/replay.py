@@ -8,7 +8,7 @@ them, of 1020); then how long a 4 GiB file that cannot be replayed takes to
 be refused. With --old BINARY, the same files through that binary too (a
 velkor that reads a recording whole), side by side.
 
-    bench/replay.py BINARY [--old BINARY] [--runs N]
+    bench/replay.py BINARY [--old BINARY] [--runs N] [--refusals-only]
 
 The files are made in a temporary directory (the WAV and the 4 GiB files
 sparse) and deleted at the end. Figures go to standard output; nothing is
@@ -82,9 +82,14 @@ def startup_ms(binary, args):
 
 
 def scope_session(binary, args):
-    """Share of a core over 5 s of the scope, and the session's peak RSS."""
+    """Share of a core over 5 s of the scope, and the session's peak RSS;
+    None when velkor shows no menu (it refused the file)."""
     run = Run(binary, args)
-    open_menu(run)
+    try:
+        open_menu(run)
+    except SystemExit:
+        run.end()
+        return None
     run.send("F7")
     run.read_for(1)
     share = run.cpu_share(5)
@@ -97,15 +102,57 @@ def scope_session(binary, args):
 
 
 def refused(binary, path):
-    t0 = time.monotonic()
-    p = subprocess.run([binary, "--signal", f"file={path}"], stdin=subprocess.DEVNULL,
-                       capture_output=True, text=True)
-    return (time.monotonic() - t0) * 1000, p.returncode, p.stderr.strip().splitlines()[-1:]
+    """How long velkor takes to end on a file with no terminal to show it on,
+    its peak RSS, its status and the last line it said."""
+    # The peak RSS as GNU time sees it (a small parent of its own: this
+    # interpreter's pages would count in its child's maximum), then the time
+    # without it.
+    with tempfile.TemporaryFile() as err:
+        p = subprocess.run(["/usr/bin/time", "-f", "peak %M", binary, "--signal", f"file={path}"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        peak = int(p.stderr.strip().splitlines()[-1].split()[1])
+        t0 = time.monotonic()
+        q = subprocess.run([binary, "--signal", f"file={path}"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=err)
+        ms = (time.monotonic() - t0) * 1000
+        err.seek(0)
+        lines = err.read().decode(errors="replace").strip().splitlines()
+    return ms, peak, q.returncode, lines[-1] if lines else ""
 
 
 def median(xs):
     xs = sorted(xs)
     return xs[len(xs) // 2]
+
+
+def measure_sessions(tmp, binaries, runs):
+    wav = os.path.join(tmp, "long.wav")
+    make_wav(wav, GIB)
+    t0 = time.monotonic()
+    big_chunks = os.path.join(tmp, "long-1M.sr")
+    make_session(big_chunks, 270_000_000, 1 << 20)
+    small_chunks = os.path.join(tmp, "long-1020.sr")
+    make_session(small_chunks, 270_000_000, 1020)
+    print(f"files made in {time.monotonic() - t0:.1f} s: WAV {os.path.getsize(wav) >> 20} MiB, "
+          f"sessions {os.path.getsize(big_chunks) >> 20} and {os.path.getsize(small_chunks) >> 20} MiB "
+          f"on disk, 270,000,000 samples each")
+    inputs = [("generator (sine)", ["--signal", "sine"]),
+              ("1 GiB WAV", ["--signal", f"file={wav}"]),
+              ("1 GiB session, 2^20-sample chunks", ["--signal", f"file={big_chunks},amp=0.5"]),
+              ("1 GiB session, 1020-sample chunks", ["--signal", f"file={small_chunks},amp=0.5"])]
+    for name, binary in binaries:
+        for what, a in inputs:
+            results = [scope_session(binary, a) for _ in range(runs)]
+            if None in results:
+                ms, peak, code, line = refused(binary, a[1][5:].split(",")[0])
+                print(f"{name:7s} {what:36s} refused in {ms:7.1f} ms, peak RSS {peak / 1024:6.1f} MiB, "
+                      f"status {code}: {line}")
+                continue
+            starts = [startup_ms(binary, a) for _ in range(runs)]
+            cpu, peak, status = zip(*results)
+            print(f"{name:7s} {what:36s} start-up to the menu {median(starts):7.1f} ms; "
+                  f"scope {median(cpu):5.2f} % of a core; peak RSS {median(peak) / 1024:6.1f} MiB; "
+                  f"exit {status[0]}  (median of {runs})")
 
 
 def main():
@@ -120,27 +167,8 @@ def main():
         runs = int(args[args.index("--runs") + 1])
     tmp = tempfile.mkdtemp(prefix="velkor-replay-")
     try:
-        wav = os.path.join(tmp, "long.wav")
-        make_wav(wav, GIB)
-        t0 = time.monotonic()
-        big_chunks = os.path.join(tmp, "long-1M.sr")
-        make_session(big_chunks, 270_000_000, 1 << 20)
-        small_chunks = os.path.join(tmp, "long-1020.sr")
-        make_session(small_chunks, 270_000_000, 1020)
-        print(f"files made in {time.monotonic() - t0:.1f} s: WAV {os.path.getsize(wav) >> 20} MiB, "
-              f"sessions {os.path.getsize(big_chunks) >> 20} and {os.path.getsize(small_chunks) >> 20} MiB "
-              f"on disk, 270,000,000 samples each")
-        inputs = [("generator (sine)", ["--signal", "sine"]),
-                  ("1 GiB WAV", ["--signal", f"file={wav}"]),
-                  ("1 GiB session, 2^20-sample chunks", ["--signal", f"file={big_chunks},amp=0.5"]),
-                  ("1 GiB session, 1020-sample chunks", ["--signal", f"file={small_chunks},amp=0.5"])]
-        for name, binary in binaries:
-            for what, a in inputs:
-                starts = [startup_ms(binary, a) for _ in range(runs)]
-                cpu, peak, status = zip(*[scope_session(binary, a) for _ in range(runs)])
-                print(f"{name:7s} {what:36s} start-up to the menu {median(starts):7.1f} ms; "
-                      f"scope {median(cpu):5.2f} % of a core; peak RSS {median(peak) / 1024:6.1f} MiB; "
-                      f"exit {status[0]}  (median of {runs})")
+        if "--refusals-only" not in args:
+            measure_sessions(tmp, binaries, runs)
         # A 4 GiB file that cannot be replayed: not a recording at all, and
         # a WAV whose header gives no sample rate.
         junk = os.path.join(tmp, "junk.bin")
@@ -150,12 +178,11 @@ def main():
         make_wav(norate, 4 * GIB - 64, rate=0)
         for name, binary in binaries:
             for path in (junk, norate):
-                times = []
-                for _ in range(runs):
-                    ms, code, line = refused(binary, path)
-                    times.append(ms)
-                print(f"{name:7s} refused 4 GiB {os.path.basename(path):10s} in {median(times):7.1f} ms "
-                      f"(median of {runs}), status {code}: {line[0] if line else ''}")
+                results = [refused(binary, path) for _ in range(runs)]
+                ms = median([r[0] for r in results])
+                _, peak, code, line = results[0]
+                print(f"{name:7s} refused 4 GiB {os.path.basename(path):10s} in {ms:7.1f} ms "
+                      f"(median of {runs}), peak RSS {peak / 1024:.1f} MiB, status {code}: {line}")
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -93,7 +93,8 @@ public:
             at_ = first;
         }
         while (at_ < first) {  // read over what lies between
-            sf_count_t got = sf_readf_float(snd_.get(), frames_.data(), sf_count_t(std::min<uint64_t>(block, first - at_)));
+            sf_count_t over = sf_count_t(std::min<uint64_t>(block, first - at_));
+            sf_count_t got = sf_readf_float(snd_.get(), frames_.data(), over);
             if (got <= 0) return failed(at_, error);
             at_ += uint64_t(got);
         }

@@ -335,7 +335,8 @@ bool SessionStream::read(uint64_t first, std::span<float> out, std::string& erro
         for (size_t got = 0; got < raw_.size(); got += size_t(n)) {
             n = zip_fread(member_.get(), raw_.data() + got, raw_.size() - got);
             if (n < 0) return fail(std::string("cannot be read: ") + zip_file_strerror(member_.get()), error);
-            if (n == 0) return fail("ends before the " + std::to_string(k.samples * 4) + " bytes its directory gives", error);
+            if (n == 0)
+                return fail("ends before the " + std::to_string(k.samples * 4) + " bytes its directory gives", error);
         }
         for (size_t b = 0; b < raw_.size(); b += 4, ++at_) {
             if (at_ < want) continue;

@@ -32,6 +32,7 @@ struct StreamedReplay::Window {
     uint64_t moves = 0;  // bumped each time the window is moved, so a read under way is dropped
     std::string fault;   // why the reader stopped
     bool stop = false;
+    bool waiting = false;  // the reader waits for room
     bool lost = false, noted = false;
     double last = 0;     // the last value given
     // The last instant asked for, and when on the wall clock (paced only).
@@ -72,7 +73,11 @@ struct StreamedReplay::Window {
         std::unique_lock lk(m);
         for (;;) {
             follow_the_clock();
-            if (!stop && !room()) cv.wait_for(lk, std::chrono::milliseconds(how.keep_pace ? 5 : 1000));
+            if (!stop && !room()) {
+                waiting = true;
+                cv.wait_for(lk, std::chrono::milliseconds(how.keep_pace ? 5 : 1000));
+                waiting = false;
+            }
             if (stop) return;
             if (!room()) continue;
             const Pos from = hi;
@@ -153,7 +158,7 @@ double StreamedReplay::volts(uint64_t t_us) const {
             w.cv.notify_all();
         } else if (!w.resident && a > w.lo) {
             w.lo = a;  // what lies before is not needed again
-            w.cv.notify_all();
+            if (w.waiting && w.hi - w.lo <= w.ring.size() - Window::block) w.cv.notify_all();
         }
         if (b >= w.hi && !w.how.keep_pace) w.cv.wait(lk, [&] { return b < w.hi || !w.fault.empty(); });
         if (b < w.hi) {

@@ -46,20 +46,6 @@ std::shared_ptr<const plat::SignalSource> held(const std::string& path, Kind kin
     return std::make_shared<plat::Replay>(std::move(*rec), spec.loop, spec.amp_v, spec.offset_v);
 }
 
-// The recording streamed from its file with a window of this many samples
-// (a small one makes it read, move and wrap its window all the time).
-std::shared_ptr<const plat::SignalSource> streamed(const std::string& signal, uint64_t window,
-                                                   plat::Reports* reports = nullptr) {
-    std::string error;
-    auto input = plat::parse_input(signal, error);
-    EXPECT_TRUE(input) << error;
-    if (!input) return nullptr;
-    auto s = plat::make_signal_source(*input, plat::ReplayIo(plat::linked_formats(), {.reports = reports, .window = window}),
-                                      error);
-    EXPECT_TRUE(s) << error;
-    return s;
-}
-
 void expect_same_frames(const Frame& streamed, const Frame& reference, const std::string& where) {
     ASSERT_EQ(streamed.rows.size(), 640u) << where;
     ASSERT_EQ(reference.rows.size(), 640u) << where;
@@ -92,7 +78,8 @@ TEST_P(StreamedReplay, SavesTheFramesOfTheRecordingHeldWhole) {
         // frame wide.
         for (uint64_t window : {plat::StreamReading{}.window, uint64_t(97)}) {
             TempDir a;
-            Frame f = scope_frame(streamed("file=" + path + c.keys, window), plat::RangeSwitch::V12, a.path(), start_us);
+            Frame f =
+                scope_frame(streamed("file=" + path + c.keys, window), plat::RangeSwitch::V12, a.path(), start_us);
             expect_same_frames(f, reference, "window " + std::to_string(window) + ", from " + std::to_string(start_us) +
                                                  " us");
         }

@@ -27,18 +27,6 @@ struct Told final : plat::Reports {
     void noted(const std::string& line) override { notes.push_back(line); }
 };
 
-std::shared_ptr<const plat::SignalSource> streamed(const std::string& signal, uint64_t window,
-                                                   plat::Reports* reports = nullptr) {
-    std::string error;
-    auto input = plat::parse_input(signal, error);
-    EXPECT_TRUE(input) << error;
-    if (!input) return nullptr;
-    auto s = plat::make_signal_source(
-        *input, plat::ReplayIo(plat::linked_formats(), {.reports = reports, .window = window}), error);
-    EXPECT_TRUE(s) << error;
-    return s;
-}
-
 // A session at 1 MS/s of more than 2^26 samples (67.1 s), in chunks of 2^20
 // samples, each level held for 1000 samples: level(k) = (k / 1000) % 21 - 10.
 constexpr uint64_t long_samples = (uint64_t(1) << 26) + 3 * (uint64_t(1) << 20);
