@@ -90,9 +90,8 @@ inline std::shared_ptr<const plat::SignalSource> streamed(const std::string& sig
                                                           plat::Reports* reports = nullptr) {
     std::string error;
     auto parsed = plat::parse_input(signal, error);
-    auto s = parsed ? plat::make_signal_source(
-                          *parsed, plat::ReplayIo(plat::linked_formats(), {.reports = reports, .window = window}), error)
-                    : nullptr;
+    const plat::ReplayIo io(plat::linked_formats(), {.reports = reports, .window = window});
+    auto s = parsed ? plat::make_signal_source(*parsed, io, error) : nullptr;
     EXPECT_TRUE(s) << signal << ": " << error;
     return s;
 }
