@@ -25,6 +25,7 @@ struct Told final : plat::Reports {
     void lost(const std::string& line) override { losses.push_back(line); }
     void lost_on_closing(const std::string& line) override { losses.push_back(line); }
     void noted(const std::string& line) override { notes.push_back(line); }
+    void shown(const std::string&) override {}
 };
 
 // A session at 1 MS/s of more than 2^26 samples (67.1 s), in chunks of 2^20
