@@ -20,7 +20,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-apps imagemagick gtkwave
   libfuse3-dev fuse3
-  sox sigrok-cli zip unzip gnuplot-nox pulseview python3
+  sox sigrok-cli zip unzip gnuplot-nox pulseview python3 time
   strace
   lintian mandoc groff man-db desktop-file-utils bash-completion
   locales

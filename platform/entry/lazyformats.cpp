@@ -1,5 +1,6 @@
 #include "entry/lazyformats.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,14 +21,14 @@ const ModuleFormats* module(std::string& error) {
     return loaded;
 }
 
-std::optional<Recording> srzip_from_module(Bytes file, std::string& error) {
+std::unique_ptr<SampleStream> srzip_from_module(std::unique_ptr<ByteSource> bytes, std::string& error) {
     const ModuleFormats* m = module(error);
-    return m ? m->read_srzip(file, error) : std::nullopt;
+    return m ? m->open_srzip(std::move(bytes), error) : nullptr;
 }
 
-std::optional<Recording> audio_from_module(Bytes file, std::string& error) {
+std::unique_ptr<SampleStream> audio_from_module(std::unique_ptr<ByteSource> bytes, std::string& error) {
     const ModuleFormats* m = module(error);
-    return m ? m->read_audio(file, error) : std::nullopt;
+    return m ? m->open_audio(std::move(bytes), error) : nullptr;
 }
 
 bool encode_srzip_in_module(const FrameColumns& cols, std::string& out, std::string& error) {

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     run.outputs.formats = &lazy_formats();
     switch (options->unit) {
     case UnitKind::Sim: {
-        auto unit = make_sim_unit(options->signal, options->range, lazy_formats(), error);
+        auto unit = make_sim_unit(options->signal, options->range,
+                                  ReplayIo(lazy_formats(), {.reports = &run.report, .keep_pace = true}), error);
         if (unit) report_breaches(run, unit->referee());
         wiring.device = std::move(unit);
         break;

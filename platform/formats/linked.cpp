@@ -7,7 +7,7 @@
 namespace velkor::plat {
 
 const FormatTable& linked_formats() {
-    static constexpr FormatTable table{read_scope_csv, read_srzip, read_audio, frame_csv, encode_png, encode_srzip};
+    static constexpr FormatTable table{read_scope_csv, open_srzip, open_audio, frame_csv, encode_png, encode_srzip};
     return table;
 }
 

@@ -7,12 +7,13 @@
 
 #include "formats/frame.h"
 #include "formats/recording.h"
+#include "formats/stream.h"
 
 namespace velkor::plat {
 
 struct ModuleFormats {
-    RecordingReader read_srzip;
-    RecordingReader read_audio;
+    StreamOpener open_srzip;
+    StreamOpener open_audio;
     bool (*encode_srzip)(const FrameColumns& cols, std::string& out, std::string& error);
 };
 

@@ -22,7 +22,8 @@ struct Recording {
     uint64_t rate_per_us = 1;
 };
 
-// Recordings past this many samples are refused rather than held in memory.
+// A recording read whole into memory (a frame CSV, or a file read at once
+// rather than streamed) is refused past this many samples.
 inline constexpr uint64_t max_recording_samples = uint64_t(1) << 26;
 
 // What is wrong with a file, as the readers say it.

@@ -5,14 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "formats/frame.h"
 #include "formats/recording.h"
+#include "formats/stream.h"
 
 namespace velkor::plat {
 
+// From the metadata and the directory: refused with no analog channel, no
+// rate or no samples in its chunks.
+std::unique_ptr<SampleStream> open_srzip(std::unique_ptr<ByteSource> bytes, std::string& error);
+
+// The whole file at once.
 std::optional<Recording> read_srzip(Bytes file, std::string& error);
 
 // The sample rate of a frame in whole Hz: 1,000,000 / period, rounded.

@@ -1,7 +1,9 @@
 // A sigrok session (srzip) as a recording: a zip whose "metadata" says, under
 // [device 1], the samplerate and the analog channels (analogK=name, K counted
 // over all channels from 1), and whose members analog-1-K-1, -2... hold each
-// channel's samples as 32-bit little-endian floats.
+// channel's samples as 32-bit little-endian floats. What the session is (its
+// channel, rate and length) comes from the metadata and the zip's directory;
+// the samples a chunk at a time, each member opened when it is needed.
 #include <zip.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "formats/srzip.h"
+#include "formats/stream.h"
 
 namespace velkor::plat {
 namespace {
@@ -33,14 +36,49 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 constexpr uint64_t max_metadata = 1 << 20;
 
-Zip open_zip(Bytes file) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(file.data(), file.size(), 0, &err);
-    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-    if (src && !z) zip_source_free(src);
-    zip_error_fini(&err);
-    return Zip(z);
+// The bytes as libzip reads them: a source of its own over the ByteSource.
+struct ZipBytes {
+    std::unique_ptr<ByteSource> bytes;
+    uint64_t at = 0;
+    zip_error_t error;
+};
+
+zip_int64_t zip_bytes(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    ZipBytes& z = *static_cast<ZipBytes*>(user);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN: z.at = 0; return 0;
+    case ZIP_SOURCE_READ: {
+        int64_t n = z.bytes->read_at(z.at, std::span<uint8_t>(static_cast<uint8_t*>(data), size_t(len)));
+        if (n < 0) {
+            zip_error_set(&z.error, ZIP_ER_READ, EIO);
+            return -1;
+        }
+        z.at += uint64_t(n);
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = z.bytes->size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&z.error, data, len);
+    case ZIP_SOURCE_SEEK: {
+        zip_int64_t to = zip_source_seek_compute_offset(z.at, z.bytes->size(), data, len, &z.error);
+        if (to < 0) return -1;
+        z.at = uint64_t(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL: return zip_int64_t(z.at);
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default: zip_error_set(&z.error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
 }
 
 // Appends member index's bytes to out, up to limit bytes in all.
@@ -63,7 +101,8 @@ std::string unreadable(zip_t* z, zip_uint64_t index, uint64_t limit) {
     zip_stat_init(&st);
     if (zip_stat_index(z, index, 0, &st) != 0) return "cannot be read (a damaged zip file)";
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
-        return "is larger than " + (limit % (1 << 20) ? std::to_string(limit >> 10) + " KiB" : std::to_string(limit >> 20) + " MiB") +
+        return "is larger than " +
+               (limit % (1 << 20) ? std::to_string(limit >> 10) + " KiB" : std::to_string(limit >> 20) + " MiB") +
                " (" + std::to_string(st.size) + " bytes)";
     if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
         const char* name = st.comp_method == ZIP_CM_LZMA    ? " (lzma)"
@@ -148,19 +187,55 @@ uint64_t chunk_number(std::string_view name, std::string_view prefix) {
     return m;
 }
 
-}  // namespace
+// One member of the channel: its number, its place in the zip, its first
+// sample in the recording and how many it holds (whole floats only, as
+// sigrok reads them).
+struct Chunk {
+    uint64_t number;
+    zip_uint64_t index;
+    uint64_t first = 0;
+    uint64_t samples;
+};
 
-std::optional<Recording> read_srzip(Bytes file, std::string& error) {
-    Zip z = open_zip(file);
-    zip_int64_t meta = z ? zip_name_locate(z.get(), "metadata", 0) : -1;
+class SessionStream final : public SampleStream {
+public:
+    bool open(std::unique_ptr<ByteSource> bytes, std::string& error);
+    bool read(uint64_t first, std::span<float> out, std::string& error) override;
+
+private:
+    bool reopen(size_t chunk, std::string& error);
+    bool fail(const std::string& what, std::string& error);
+
+    ZipBytes source_;
+    Zip zip_;
+    std::string prefix_;  // analog-1-K-
+    std::vector<Chunk> chunks_;
+    ZipFile member_;      // the chunk being read
+    size_t chunk_ = 0;    // its number in chunks_
+    uint64_t at_ = 0;     // the next sample it gives
+    std::vector<uint8_t> raw_;
+};
+
+bool SessionStream::open(std::unique_ptr<ByteSource> bytes, std::string& error) {
+    source_.bytes = std::move(bytes);
+    zip_error_init(&source_.error);
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_function_create(zip_bytes, &source_, &err);
+    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+    if (src && !z) zip_source_free(src);
+    zip_error_fini(&err);
+    zip_.reset(z);
+    zip_int64_t meta = zip_ ? zip_name_locate(zip_.get(), "metadata", 0) : -1;
     if (meta < 0) {
-        error = std::string(bad::unknown) + (z ? ": a zip file without sigrok's metadata" : ": a damaged zip file");
-        return std::nullopt;
+        error = std::string(bad::unknown) + (zip_ ? ": a zip file without sigrok's metadata" : ": a damaged zip file");
+        return false;
     }
     std::vector<uint8_t> text;
-    if (!read_member(z.get(), zip_uint64_t(meta), max_metadata, text)) {
-        error = std::string(bad::unknown) + ": its metadata " + unreadable(z.get(), zip_uint64_t(meta), max_metadata);
-        return std::nullopt;
+    if (!read_member(zip_.get(), zip_uint64_t(meta), max_metadata, text)) {
+        error = std::string(bad::unknown) + ": its metadata " +
+                unreadable(zip_.get(), zip_uint64_t(meta), max_metadata);
+        return false;
     }
     auto keys = section(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), "device 1");
 
@@ -178,57 +253,117 @@ std::optional<Recording> read_srzip(Bytes file, std::string& error) {
     }
     if (!channel) {
         error = bad::no_analog;
-        return std::nullopt;
+        return false;
     }
-    Recording rec;
     if (!has_rate || rate.empty()) {
         error = bad::no_rate;
-        return std::nullopt;
+        return false;
     }
-    if (!parse_samplerate(rate, rec.rate_samples, rec.rate_per_us)) {
+    if (!parse_samplerate(rate, rate_samples_, rate_per_us_)) {
         error = std::string(bad::no_rate) + ": samplerate=" + std::string(rate) + " is not a rate";
-        return std::nullopt;
+        return false;
     }
-    if (rec.rate_samples == 0) {
+    if (rate_samples_ == 0) {
         error = bad::zero_rate;
-        return std::nullopt;
+        return false;
     }
 
-    // The channel's chunks, in the order of their numbers.
-    std::string prefix = "analog-1-" + std::to_string(channel) + "-";
-    std::vector<std::pair<uint64_t, zip_uint64_t>> chunks;
-    zip_int64_t entries = zip_get_num_entries(z.get(), 0);
+    // The channel's chunks, in the order of their numbers, with their sizes
+    // from the directory.
+    prefix_ = "analog-1-" + std::to_string(channel) + "-";
+    zip_int64_t entries = zip_get_num_entries(zip_.get(), 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
-        const char* name = zip_get_name(z.get(), zip_uint64_t(i), 0);
-        uint64_t m = name ? chunk_number(name, prefix) : 0;
-        if (m) chunks.emplace_back(m, zip_uint64_t(i));
-    }
-    std::sort(chunks.begin(), chunks.end());
-    std::vector<uint8_t> raw;
-    for (auto [m, index] : chunks) {
-        if (!read_member(z.get(), index, max_recording_samples * 4, raw)) {
-            error = prefix + std::to_string(m) + " cannot be read whole (damaged, or more than " +
-                    std::to_string(max_recording_samples) + " samples)";
-            return std::nullopt;
+        zip_stat_t st;
+        if (zip_stat_index(zip_.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+        uint64_t m = chunk_number(st.name, prefix_);
+        if (!m) continue;
+        if (!(st.valid & ZIP_STAT_SIZE)) {
+            error = std::string(bad::unknown) + ": its directory gives no size for " + st.name;
+            return false;
         }
-        raw.resize(raw.size() / 4 * 4);  // as sigrok reads them: whole floats only
+        chunks_.push_back(Chunk{m, zip_uint64_t(i), 0, st.size / 4});
     }
-    rec.samples.resize(raw.size() / 4);
-    for (size_t n = 0; n < rec.samples.size(); ++n) {
-        const uint8_t* b = &raw[n * 4];
-        float v = std::bit_cast<float>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                       uint32_t(b[3]) << 24);
-        if (!std::isfinite(v)) {
-            error = "sample " + std::to_string(n) + " is not a finite number";
-            return std::nullopt;
+    std::sort(chunks_.begin(), chunks_.end(), [](const Chunk& a, const Chunk& b) { return a.number < b.number; });
+    std::erase_if(chunks_, [](const Chunk& c) { return c.samples == 0; });
+    for (Chunk& c : chunks_) {
+        c.first = count_;
+        if (__builtin_add_overflow(count_, c.samples, &count_)) {
+            error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
+            return false;
         }
-        rec.samples[n] = v;
     }
-    if (rec.samples.empty()) {
+    if (count_ == 0) {
         error = bad::no_samples;
-        return std::nullopt;
+        return false;
     }
-    return rec;
+    return true;
+}
+
+bool SessionStream::fail(const std::string& what, std::string& error) {
+    std::string why = source_.bytes->fault();
+    error = prefix_ + std::to_string(chunks_[chunk_].number) + " " + what +
+            (why.empty() ? std::string() : ": " + why);
+    member_.reset();
+    return false;
+}
+
+bool SessionStream::reopen(size_t chunk, std::string& error) {
+    chunk_ = chunk;
+    at_ = chunks_[chunk].first;
+    member_.reset(zip_fopen_index(zip_.get(), chunks_[chunk].index, 0));
+    if (!member_) return fail(std::string("cannot be opened: ") + zip_strerror(zip_.get()), error);
+    return true;
+}
+
+bool SessionStream::read(uint64_t first, std::span<float> out, std::string& error) {
+    size_t done = 0;
+    while (done < out.size()) {
+        uint64_t want = first + done;
+        const Chunk& c = chunks_[chunk_];
+        // The chunk that holds the sample, unless the open one does at or
+        // after where it stands.
+        if (!member_ || want < at_ || want >= c.first + c.samples) {
+            auto next = std::upper_bound(chunks_.begin(), chunks_.end(), want,
+                                         [](uint64_t s, const Chunk& k) { return s < k.first; });
+            if (!reopen(size_t(next - chunks_.begin()) - 1, error)) return false;
+        }
+        const Chunk& k = chunks_[chunk_];
+        // Whole floats up to the end of the chunk; those before want are read over.
+        uint64_t upto = std::min(k.first + k.samples, first + out.size());
+        raw_.resize(size_t(std::min<uint64_t>(upto - at_, 16384)) * 4);
+        zip_int64_t n = 0;
+        for (size_t got = 0; got < raw_.size(); got += size_t(n)) {
+            n = zip_fread(member_.get(), raw_.data() + got, raw_.size() - got);
+            if (n < 0) return fail(std::string("cannot be read: ") + zip_file_strerror(member_.get()), error);
+            if (n == 0)
+                return fail("ends before the " + std::to_string(k.samples * 4) + " bytes its directory gives", error);
+        }
+        for (size_t b = 0; b < raw_.size(); b += 4, ++at_) {
+            if (at_ < want) continue;
+            float v = std::bit_cast<float>(uint32_t(raw_[b]) | uint32_t(raw_[b + 1]) << 8 |
+                                           uint32_t(raw_[b + 2]) << 16 | uint32_t(raw_[b + 3]) << 24);
+            if (!std::isfinite(v)) {
+                error = "sample " + std::to_string(at_) + " is not a finite number";
+                member_.reset();
+                return false;
+            }
+            out[done++] = v;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SampleStream> open_srzip(std::unique_ptr<ByteSource> bytes, std::string& error) {
+    auto s = std::make_unique<SessionStream>();
+    if (!s->open(std::move(bytes), error)) return nullptr;
+    return s;
+}
+
+std::optional<Recording> read_srzip(Bytes file, std::string& error) {
+    auto s = open_srzip(std::make_unique<MemoryBytes>(file), error);
+    return s ? read_whole(*s, error) : std::nullopt;
 }
 
 }  // namespace velkor::plat

@@ -9,14 +9,16 @@
 #include "formats/frame.h"
 #include "formats/png.h"
 #include "formats/recording.h"
+#include "formats/stream.h"
 
 namespace velkor::plat {
 
 struct FormatTable {
-    // A recording for the simulated unit's input.
+    // A recording for the simulated unit's input: the frame CSV whole, the
+    // others as streams.
     RecordingReader read_scope_csv;
-    RecordingReader read_srzip;
-    RecordingReader read_audio;
+    StreamOpener open_srzip;
+    StreamOpener open_audio;
     // A saved frame's files.
     std::string (*frame_csv)(const FrameColumns& cols);
     bool (*encode_png)(const OneBitImage& image, std::string& out, std::string& error);

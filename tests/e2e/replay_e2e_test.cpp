@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "e2e/tmux.h"
 #include "support/pngread.h"
+#include "support/shell.h"
 
 namespace velkor::test {
 namespace {
@@ -24,6 +26,30 @@ TEST(EndToEnd, VoltmeterReadsASigrokCapture) {
     ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A recording cut short while it plays: the replay's loss is on the status
+// line at once and on standard error at the end, and the run ends with 1.
+TEST(EndToEnd, RecordingCutShortWhilePlayingIsALoss) {
+    TempDir d;
+    std::string path = d.file("tone.wav");
+    // At 192 kHz the window the replay reads ahead is under 1.4 s of it.
+    std::string make = "sox -n -r 192000 -c 1 " + path + " synth 8 sine 50";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Tmux t("--signal file=" + path, 160, 30);
+    ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
+    ASSERT_EQ(truncate(path.c_str(), 100000), 0);
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("the file shrank to 100000 bytes", std::chrono::seconds(20))) << t.text();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("F1  - DVM mode")) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 1);
+    const std::string err = slurp(t.dir() + "/stderr.txt");
+    EXPECT_EQ(err.find("velkor: replay of " + path + " stopped: "), 0u) << err;
+    EXPECT_NE(err.find(": the file shrank to 100000 bytes while it played; the unit holds its last value\n"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         // FIFOs: a recording or a module must be a regular file; a trace or
         // a log needs its reader there already.
         StartCase{"RecordingFifoWithNoWriter", "mkfifo r.fifo", "--signal file=r.fifo",
-                  "r.fifo: not a regular file (a recording is read whole from a file)"},
+                  "r.fifo: not a regular file (a recording is read from a file)"},
         StartCase{"RecordingFifoWhoseWriterNeverWrites", "mkfifo r.fifo", "--signal file=r.fifo 3<>r.fifo",
-                  "r.fifo: not a regular file (a recording is read whole from a file)"},
+                  "r.fifo: not a regular file (a recording is read from a file)"},
         StartCase{"WireTraceFifoWithNoReader", "mkfifo t.fifo", "--wire-trace t.fifo",
                   "cannot create the wire trace t.fifo: a FIFO with no reader (start the reader first)"},
         StartCase{"DvmLogFifoWithNoReader", "mkfifo l.fifo", "--dvm-log l.fifo",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "formats/framecsv.h"
 #include "formats/table.h"
 #include "port/sim/recordfile.h"
+#include "support/pngread.h"
 
 namespace velkor::test {
 namespace {
@@ -32,9 +34,13 @@ TEST_P(FrameCsvRead, TheSamplesAndTheirRate) {
         if (c == '\n' && GetParam().crlf) text += '\r';
         text += c;
     }
+    TempDir d;
+    std::ofstream(d.file("frame.csv"), std::ios::binary) << text;
     std::string error;
-    auto rec = plat::read_recording(plat::linked_formats(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
-    ASSERT_TRUE(rec) << error;
+    auto file = plat::open_recording(plat::linked_formats(), d.file("frame.csv"), error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->held) << "a frame CSV is read whole";
+    const auto& rec = file->held;
     EXPECT_EQ(rec->rate_samples, 1u);
     EXPECT_EQ(rec->rate_per_us, 100u);
     ASSERT_EQ(rec->samples.size(), 640u);

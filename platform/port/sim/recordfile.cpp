@@ -1,15 +1,11 @@
 #include "port/sim/recordfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "formats/framecsv.h"
+#include "port/sim/filebytes.h"
 
 namespace velkor::plat {
 namespace {
@@ -18,77 +14,47 @@ bool starts_with(Bytes file, std::string_view magic) {
     return file.size() >= magic.size() && std::memcmp(file.data(), magic.data(), magic.size()) == 0;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The whole file, or nothing and error.
-std::optional<std::vector<uint8_t>> slurp(const std::string& path, std::string& error) {
-    // Without blocking: a FIFO with no writer would hold the start for ever.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        error = std::strerror(errno);
+std::optional<RecordingFile> open_file(const FormatTable& formats, const std::string& path, std::string& error) {
+    auto bytes = FileBytes::open(path, error);
+    if (!bytes) return std::nullopt;
+    uint8_t head[32] = {};
+    int64_t n = bytes->read_at(0, head);
+    if (n < 0) {
+        error = bytes->fault();
         return std::nullopt;
     }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        error = std::strerror(EISDIR);
-        return std::nullopt;
-    }
-    // A recording is read whole before the run: only a file has an end to
-    // wait for.
-    if (!S_ISREG(st.st_mode)) {
-        error = "not a regular file (a recording is read whole from a file)";
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
+    Bytes first(head, size_t(n));
+    RecordingFile f;
+    // A spreadsheet saving a frame CSV as "CSV UTF-8" puts a byte-order mark first.
+    Bytes text = starts_with(first, "\xEF\xBB\xBF") ? first.subspan(3) : first;
+    if (starts_with(text, frame_csv_header)) {
+        if (bytes->size() > max_frame_csv_bytes) {
+            error = "too large for a frame CSV (over " + std::to_string(max_frame_csv_bytes >> 20) + " MiB)";
             return std::nullopt;
         }
-        if (n == 0) return bytes;
-        if (bytes.size() + size_t(n) > max_recording_bytes) {
-            error = "too large for a recording (over " + std::to_string(max_recording_bytes >> 20) + " MiB)";
+        std::vector<uint8_t> text(size_t(bytes->size()));
+        int64_t got = bytes->read_at(0, text);
+        if (got < 0) {
+            error = bytes->fault();
             return std::nullopt;
         }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        text.resize(size_t(got));
+        f.held = formats.read_scope_csv(text, error);
+        if (!f.held) return std::nullopt;
+        return f;
     }
+    bool zip = starts_with(first, "PK\x03\x04") || starts_with(first, "PK\x05\x06");
+    f.stream = (zip ? formats.open_srzip : formats.open_audio)(std::move(bytes), error);
+    if (!f.stream) return std::nullopt;
+    return f;
 }
 
 }  // namespace
 
-std::optional<Recording> read_recording(const FormatTable& formats, Bytes file, std::string& error) {
-    if (starts_with(file, "PK\x03\x04") || starts_with(file, "PK\x05\x06")) return formats.read_srzip(file, error);
-    // A spreadsheet saving a frame CSV as "CSV UTF-8" puts a byte-order mark first.
-    Bytes text = starts_with(file, "\xEF\xBB\xBF") ? file.subspan(3) : file;
-    if (starts_with(text, frame_csv_header)) return formats.read_scope_csv(file, error);
-    return formats.read_audio(file, error);
-}
-
-std::optional<Recording> load_recording(const FormatTable& formats, const std::string& path, std::string& error) {
-    auto bytes = slurp(path, error);
-    std::optional<Recording> rec;
-    if (bytes) rec = read_recording(formats, *bytes, error);
-    if (!rec) error = path + ": " + error;
-    return rec;
+std::optional<RecordingFile> open_recording(const FormatTable& formats, const std::string& path, std::string& error) {
+    auto f = open_file(formats, path, error);
+    if (!f) error = path + ": " + error;
+    return f;
 }
 
 }  // namespace velkor::plat

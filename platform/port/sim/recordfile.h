@@ -1,24 +1,31 @@
-// Loading a recording for the simulated unit's input: velkor's own frame
-// CSV, a sigrok session (srzip), or an audio file (WAV, FLAC, OGG...), read
-// by whichever of the formats handed in the bytes are.
+// Opening a recording for the simulated unit's input: velkor's own frame CSV
+// (read whole: it is small), a sigrok session (srzip) or an audio file (WAV,
+// FLAC, OGG...) as a stream, by whichever of the formats handed in the
+// file's first bytes name. What the file is comes from its header or its
+// directory; no sample of a stream is read here.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "formats/recording.h"
+#include "formats/stream.h"
 #include "formats/table.h"
 
 namespace velkor::plat {
 
-// Whichever of the three the bytes are.
-std::optional<Recording> read_recording(const FormatTable& formats, Bytes file, std::string& error);
+struct RecordingFile {
+    std::optional<Recording> held;          // a frame CSV
+    std::unique_ptr<SampleStream> stream;   // anything else
+};
 
-// Files past this size are refused before they are read.
-inline constexpr uint64_t max_recording_bytes = uint64_t(256) << 20;
+// A frame CSV past this size is refused before it is read.
+inline constexpr uint64_t max_frame_csv_bytes = uint64_t(256) << 20;
 
-// The file at path, read whole; error starts with the path.
-std::optional<Recording> load_recording(const FormatTable& formats, const std::string& path, std::string& error);
+// The file at path; nothing and error (starting with the path) when it is
+// no recording velkor can replay.
+std::optional<RecordingFile> open_recording(const FormatTable& formats, const std::string& path, std::string& error);
 
 }  // namespace velkor::plat

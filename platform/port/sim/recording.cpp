@@ -1,32 +1,35 @@
 #include "port/sim/recording.h"
 
-#include <cstddef>
 #include <utility>
 
 namespace velkor::plat {
+
+SamplePosition position_at(uint64_t t_us, uint64_t n, uint64_t rate_samples, uint64_t rate_per_us, bool loop) {
+    // Position in samples, exactly: whole samples and a remainder of per_us.
+    unsigned __int128 scaled = (unsigned __int128)t_us * rate_samples;
+    SamplePosition p{};
+    p.whole = scaled / rate_per_us;
+    p.frac = double(uint64_t(scaled % rate_per_us)) / double(rate_per_us);
+    if (loop) {
+        p.i = uint64_t(p.whole % n);
+        p.j = p.i + 1 == n ? 0 : p.i + 1;
+    } else if (p.whole + 1 >= n) {
+        p.held = true;
+        p.i = p.j = n - 1;
+    } else {
+        p.i = uint64_t(p.whole);
+        p.j = p.i + 1;
+    }
+    return p;
+}
 
 Replay::Replay(Recording rec, bool loop, double amp, double offset)
     : rec_(std::move(rec)), loop_(loop), amp_(amp), offset_(offset) {}
 
 double Replay::volts(uint64_t t_us) const {
-    const std::vector<float>& x = rec_.samples;
-    const unsigned __int128 n = x.size();
-    // Position in samples, exactly: whole samples and a remainder of per_us.
-    unsigned __int128 scaled = (unsigned __int128)t_us * rec_.rate_samples;
-    unsigned __int128 whole = scaled / rec_.rate_per_us;
-    double frac = double(uint64_t(scaled % rec_.rate_per_us)) / double(rec_.rate_per_us);
-    std::size_t i, j;
-    if (loop_) {
-        i = std::size_t(whole % n);
-        j = i + 1 == x.size() ? 0 : i + 1;
-    } else if (whole + 1 >= n) {
-        return amp_ * x.back() + offset_;
-    } else {
-        i = std::size_t(whole);
-        j = i + 1;
-    }
-    double v = double(x[i]) + frac * (double(x[j]) - double(x[i]));
-    return amp_ * v + offset_;
+    const auto& x = rec_.samples;
+    SamplePosition p = position_at(t_us, x.size(), rec_.rate_samples, rec_.rate_per_us, loop_);
+    return replayed(p, x[p.i], x[p.j], amp_, offset_);
 }
 
 }  // namespace velkor::plat

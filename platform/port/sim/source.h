@@ -9,8 +9,9 @@ namespace velkor::plat {
 class SignalSource {
 public:
     virtual ~SignalSource() = default;
-    // Volts at a time of the platform clock. A pure function of the time, so
-    // every run is repeatable and the order of calls is free.
+    // Volts at a time of the platform clock. A function of the time alone
+    // (a recording that can no longer be read holds its last value), so
+    // every run is repeatable.
     virtual double volts(uint64_t t_us) const = 0;
 };
 

@@ -82,6 +82,20 @@ inline std::shared_ptr<const plat::SignalSource> input(const std::string& signal
     return std::make_shared<plat::Generator>(plat::SignalSpec{plat::Wave::Dc, 0, 0, 0, 0});
 }
 
+// The unit's input as --signal gives it, a recording streamed from its file
+// through a window of this many samples (0: as the program chooses; a small
+// one makes it read, move and wrap its window all the time), its losses and
+// notes told to reports.
+inline std::shared_ptr<const plat::SignalSource> streamed(const std::string& signal, uint64_t window,
+                                                          plat::Reports* reports = nullptr) {
+    std::string error;
+    auto parsed = plat::parse_input(signal, error);
+    const plat::ReplayIo io(plat::linked_formats(), {.reports = reports, .window = window});
+    auto s = parsed ? plat::make_signal_source(*parsed, io, error) : nullptr;
+    EXPECT_TRUE(s) << signal << ": " << error;
+    return s;
+}
+
 // Samples as a referee printed them, at a rate in hertz, looped: the value
 // at a time is on the straight line between the two samples around it.
 struct Reference {

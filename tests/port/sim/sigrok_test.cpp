@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "port/sim/recordfile.h"
+#include "formats/srzip.h"
 #include "replay_rig.h"
 
 namespace velkor::test {
@@ -83,7 +83,8 @@ TEST(SigrokSession, FirstAnalogChannelAtItsRate) {
     ASSERT_EQ(a0.size(), 200u);
 
     std::string error;
-    auto rec = plat::load_recording(plat::linked_formats(), path, error);
+    std::string bytes = slurp(path);
+    auto rec = plat::read_srzip(plat::Bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), error);
     ASSERT_TRUE(rec) << error;
     ASSERT_EQ(rec->samples.size(), a0.size());
     for (size_t n = 0; n < a0.size(); ++n) ASSERT_NEAR(rec->samples[n], a0[n], 0.005) << n;
