@@ -184,10 +184,7 @@ TEST_P(KilledSave, LeavesAFrameWholeOrNotAtAll) {
                "strace -f --seccomp-bpf -o /dev/null" + watch + " -e trace=" + c.call + " -e inject=" + c.call +
                    ":" + c.inject);
         ASSERT_TRUE(t.wait_for(menu, std::chrono::seconds(20))) << t.text();
-        t.keys("F2");
-        ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
-        t.keys("F7");
-        ASSERT_TRUE(wait_trace(t)) << t.text();
+        ASSERT_TRUE(single_trace(t));
         t.keys("x");  // the save at the close begins
         ASSERT_TRUE(wait_until([&] {
             for (const std::string& n : names(dir))
@@ -201,10 +198,7 @@ TEST_P(KilledSave, LeavesAFrameWholeOrNotAtAll) {
     }
     Tmux next("--signal triangle --save " + shell_quote(dir), 100, 30);
     ASSERT_TRUE(next.wait_for(menu)) << next.text();
-    next.keys("F2");
-    ASSERT_TRUE(next.wait_for("SCOPE mode : SINGLE")) << next.text();
-    next.keys("F7");
-    ASSERT_TRUE(wait_trace(next)) << next.text();
+    ASSERT_TRUE(single_trace(next));
     next.keys("x");
     ASSERT_TRUE(next.wait_for(menu)) << next.text();
     next.keys("F10");

@@ -1,6 +1,8 @@
 // What a person sees of the scope's picture in a terminal.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +37,16 @@ inline bool wait_trace(const Tmux& t) {
         t.wait_for("\x01", std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// From the menu: SINGLE at F2, the scope at F7, and its first trace.
+inline testing::AssertionResult single_trace(Tmux& t) {
+    t.keys("F2");
+    if (!t.wait_for("SCOPE mode : SINGLE")) return testing::AssertionFailure() << "no SINGLE on the menu\n" << t.text();
+    t.keys("F7");
+    if (!t.wait_for("MODE sing")) return testing::AssertionFailure() << "no scope\n" << t.text();
+    if (!wait_trace(t)) return testing::AssertionFailure() << "no trace\n" << t.text();
+    return testing::AssertionSuccess();
 }
 
 }  // namespace velkor::test

@@ -36,11 +36,7 @@ TEST_P(FailedSaveEndToEnd, FullDiskIsToldAndTheRunEndsWithStatus1) {
 
     Tmux t("--signal triangle --save " + fs.path(), term.cols, term.rows);
     ASSERT_TRUE(t.wait_for(title)) << t.text();
-    t.keys("F2");
-    ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
-    t.keys("F7");
-    ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
-    ASSERT_TRUE(wait_trace(t)) << t.text();
+    ASSERT_TRUE(single_trace(t));
     t.keys("x");
     if (term.rows <= 25) {
         ASSERT_TRUE(t.wait_for("press any key")) << t.text();

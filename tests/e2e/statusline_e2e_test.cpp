@@ -121,11 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StatusLineNotes, ASaveIsNamedThenFades) {
     Tmux t("--signal triangle --save .", 120, 26);
     ASSERT_TRUE(t.wait_for(menu)) << t.text();
-    t.keys("F2");
-    ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
-    t.keys("F7");
-    ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
-    ASSERT_TRUE(wait_trace(t)) << t.text();
+    ASSERT_TRUE(single_trace(t));
     t.keys("x");
     ASSERT_TRUE(t.wait_for(menu)) << t.text();
     const std::string said = unit + " | saved ./scope-0001 (.png .csv .sr)";
@@ -147,11 +143,7 @@ TEST(StatusLineNotes, ALossStaysUntilTheNextScreen) {
     const std::string line = "could not save the frame: " + fs.path() + "/scope-0001.png: No space left on device";
     Tmux t("--signal triangle --save " + fs.path(), 200, 26);
     ASSERT_TRUE(t.wait_for(menu)) << t.text();
-    t.keys("F2");
-    ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
-    t.keys("F7");
-    ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
-    ASSERT_TRUE(wait_trace(t)) << t.text();
+    ASSERT_TRUE(single_trace(t));
     t.keys("x");
     ASSERT_TRUE(t.wait_for(menu)) << t.text();
     const std::string lost = right_end("F1-F10", 200, unit + " | " + line);
