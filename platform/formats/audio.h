@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/recording.h"
+#include "formats/samples.h"
 #include "formats/stream.h"
 
 namespace velkor::plat {

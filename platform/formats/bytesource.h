@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "formats/recording.h"
+#include "formats/samples.h"
 
 namespace velkor::plat {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "formats/frame.h"
-#include "formats/recording.h"
+#include "formats/samples.h"
 #include "formats/stream.h"
 
 namespace velkor::plat {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "formats/frame.h"
-#include "formats/recording.h"
+#include "formats/samples.h"
 #include "formats/stream.h"
 
 namespace velkor::plat {

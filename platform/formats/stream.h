@@ -12,7 +12,7 @@
 #include <string>
 
 #include "formats/bytesource.h"
-#include "formats/recording.h"
+#include "formats/samples.h"
 
 namespace velkor::plat {
 

@@ -8,7 +8,7 @@
 
 #include "formats/frame.h"
 #include "formats/png.h"
-#include "formats/recording.h"
+#include "formats/samples.h"
 #include "formats/stream.h"
 
 namespace velkor::plat {

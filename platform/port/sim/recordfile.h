@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/recording.h"
+#include "formats/samples.h"
 #include "formats/stream.h"
 #include "formats/table.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "formats/recording.h"
+#include "formats/samples.h"
 #include "port/sim/source.h"
 
 namespace velkor::plat {

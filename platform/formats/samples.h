@@ -1,4 +1,4 @@
-// A recording as the readers give it: samples at the file's own rate. Every
+// A recording's samples as the readers give them, at the file's own rate. Every
 // reader takes a file's bytes and holds no state of its own, so any bytes may
 // be fed to it; on a fault it gives nothing and one line saying what is wrong.
 #pragma once
