@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "entry/lazyformats.h"
@@ -82,6 +83,115 @@ struct Wiring {
 
 Wiring wiring;
 
+// --help, --help-options, --version and --list-ports answer and end at once.
+std::optional<int> answered_at_once(const Options& o) {
+    if (o.help) std::fputs(usage_text().c_str(), stdout);
+    else if (o.help_options) std::fputs(option_list().c_str(), stdout);
+    else if (o.version) print_version(stdout);
+    else if (o.list_ports) return list_ports(stdout);
+    else return std::nullopt;
+    return 0;
+}
+
+// The unit on the port, and the clock it keeps.
+void wire_unit(const Options& o) {
+    Pc& pc = wiring.pc;
+    Run& run = wiring.run;
+    std::string error;
+    switch (o.unit) {
+    case UnitKind::Sim: {
+        auto unit = make_sim_unit(o.signal, o.range,
+                                  ReplayIo(lazy_formats(), {.reports = &run.report, .keep_pace = true}), error);
+        if (unit) report_breaches(run, unit->referee());
+        wiring.device = std::move(unit);
+        break;
+    }
+    case UnitKind::None: wiring.device = std::make_unique<NoUnit>(); break;
+    case UnitKind::Hw: wiring.device = make_hw_port(o.raw_io, error); break;
+    }
+    if (!wiring.device) fail(error);
+    pc.clock = Clock(o.unit == UnitKind::Hw ? Clock::Mode::Real : Clock::Mode::Paced);
+    wiring.port = std::make_unique<Lpt>(*wiring.device);
+    pc.port = wiring.port.get();
+}
+
+// Every output's place looked at, nothing on disk changed yet: the folders,
+// logs and traces are created or cut only once every check has passed.
+void check_outputs(const Options& o, HeldOutputs& held) {
+    Run& run = wiring.run;
+    std::string error;
+    if (o.save_dir) {
+        if (!check_save_dir(*o.save_dir, error)) fail(error);
+        run.outputs.save_dir = *o.save_dir;
+    }
+    if (o.record_dir) {
+        if (!check_save_dir(*o.record_dir, error, "--record")) fail(error);
+        wiring.recorder = std::make_unique<Recorder>(*o.record_dir, o.record_max, lazy_formats());
+        run.outputs.recorder = wiring.recorder.get();
+    }
+    // A frame saved or recorded needs the formats module: a run without it
+    // is refused now rather than at the first frame.
+    if ((o.save_dir || o.record_dir) && !formats_module_ready(error))
+        fail((o.save_dir ? "--save: " : "--record: ") + error);
+    if (o.dvm_log) {
+        const std::string& path = *o.dvm_log;
+        auto verdict = held.check(path, error);
+        if (verdict == HeldOutputs::Verdict::InUse) fail("--dvm-log " + path + ": in use by " + error);
+        if (verdict == HeldOutputs::Verdict::Refused) fail("--dvm-log " + path + ": " + error);
+    }
+    if (o.wire_trace) {
+        const std::string& path = o.wire_trace->path;
+        auto verdict = held.check(path, error);
+        if (verdict == HeldOutputs::Verdict::InUse) fail("the wire trace " + path + " is in use by " + error);
+        if (verdict == HeldOutputs::Verdict::Refused) fail("cannot create the wire trace " + path + ": " + error);
+    }
+}
+
+// What shows the PC, and the keys typed for the person.
+void wire_presenter(const Options& o) {
+    std::string error;
+    switch (o.display) {
+    case Display::Terminal: wiring.presenter = make_terminal_presenter(error); break;
+    case Display::Window: wiring.presenter = load_window_presenter(error); break;
+    case Display::None: {
+        auto none = std::make_unique<NoDisplayPresenter>(o.verbose);
+        wiring.no_display = none.get();
+        wiring.presenter = std::move(none);
+        break;
+    }
+    }
+    if (!wiring.presenter) fail(error);
+    wiring.run.presenter = wiring.presenter.get();
+    if (KeySteps steps = start_keys(o); !steps.empty()) {
+        wiring.script = std::make_unique<KeyScript>(std::move(steps));
+        wiring.pc.script = wiring.script.get();
+    }
+}
+
+// Every check has passed: the folders, files and FIFOs are made or opened
+// now. What fails from here gives the terminal back before it says so.
+void open_outputs(const Options& o) {
+    Run& run = wiring.run;
+    std::string error;
+    auto refuse = [](const std::string& line) {
+        wiring.finish();
+        fail(line);
+    };
+    if (o.save_dir && !make_save_dir(*o.save_dir, error)) refuse(error);
+    if (o.record_dir && !make_save_dir(*o.record_dir, error, "--record")) refuse(error);
+    if (o.dvm_log) {
+        wiring.dvm_log = std::make_unique<LineLog>();
+        if (!wiring.dvm_log->open(*o.dvm_log, dvm_log_header, error, LineLog::Share::ThisRunOnly))
+            refuse("--dvm-log " + error);
+        run.outputs.dvm_log = wiring.dvm_log.get();
+    }
+    if (o.wire_trace) {
+        wiring.trace = open_wire_trace(o.wire_trace->path, error, &run.report, o.wire_trace->max_bytes);
+        if (!wiring.trace) refuse(error);
+        wiring.pc.tap = wiring.trace.get();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,116 +199,24 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = parse_options(argc, argv, error);
     if (!options) fail(error, true);
-    if (options->help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options->help_options) {
-        std::fputs(option_list().c_str(), stdout);
-        return 0;
-    }
-    if (options->version) {
-        print_version(stdout);
-        return 0;
-    }
-    if (options->list_ports) return list_ports(stdout);
+    if (auto status = answered_at_once(*options)) return *status;
 
     // Before anything is written: a write the system answers with a signal
     // fails like any other, and a crash puts back what the terminal was when
     // we started.
     install_signal_handlers(options->display == Display::Terminal ? STDOUT_FILENO : -1);
-    Pc& pc = wiring.pc;
-    Run& run = wiring.run;
     // Installed first: what goes wrong from here on is said on its status line.
-    install(&pc);
-    install(&run);
-    run.outputs.formats = &lazy_formats();
-    switch (options->unit) {
-    case UnitKind::Sim: {
-        auto unit = make_sim_unit(options->signal, options->range,
-                                  ReplayIo(lazy_formats(), {.reports = &run.report, .keep_pace = true}), error);
-        if (unit) report_breaches(run, unit->referee());
-        wiring.device = std::move(unit);
-        break;
-    }
-    case UnitKind::None: wiring.device = std::make_unique<NoUnit>(); break;
-    case UnitKind::Hw: wiring.device = make_hw_port(options->raw_io, error); break;
-    }
-    if (!wiring.device) fail(error);
-    pc.clock = Clock(options->unit == UnitKind::Hw ? Clock::Mode::Real : Clock::Mode::Paced);
-    wiring.port = std::make_unique<Lpt>(*wiring.device);
-    pc.port = wiring.port.get();
-
-    if (options->save_dir) {
-        if (!check_save_dir(*options->save_dir, error)) fail(error);
-        run.outputs.save_dir = *options->save_dir;
-    }
-    if (options->record_dir) {
-        if (!check_save_dir(*options->record_dir, error, "--record")) fail(error);
-        wiring.recorder = std::make_unique<Recorder>(*options->record_dir, options->record_max, lazy_formats());
-        run.outputs.recorder = wiring.recorder.get();
-    }
-    // A frame saved or recorded needs the formats module: a run without it
-    // is refused now rather than at the first frame.
-    if ((options->save_dir || options->record_dir) && !formats_module_ready(error))
-        fail((options->save_dir ? "--save: " : "--record: ") + error);
-    // Nothing on disk changes before every check has passed: the outputs'
-    // places are looked at now, their files created or cut only below.
+    install(&wiring.pc);
+    install(&wiring.run);
+    wiring.run.outputs.formats = &lazy_formats();
+    wire_unit(*options);
     HeldOutputs held;
-    if (options->dvm_log) {
-        const std::string& path = *options->dvm_log;
-        auto verdict = held.check(path, error);
-        if (verdict == HeldOutputs::Verdict::InUse) fail("--dvm-log " + path + ": in use by " + error);
-        if (verdict == HeldOutputs::Verdict::Refused) fail("--dvm-log " + path + ": " + error);
-    }
-    if (options->wire_trace) {
-        const std::string& path = options->wire_trace->path;
-        auto verdict = held.check(path, error);
-        if (verdict == HeldOutputs::Verdict::InUse) fail("the wire trace " + path + " is in use by " + error);
-        if (verdict == HeldOutputs::Verdict::Refused) fail("cannot create the wire trace " + path + ": " + error);
-    }
-
-    switch (options->display) {
-    case Display::Terminal: wiring.presenter = make_terminal_presenter(error); break;
-    case Display::Window: wiring.presenter = load_window_presenter(error); break;
-    case Display::None: {
-        auto none = std::make_unique<NoDisplayPresenter>(options->verbose);
-        wiring.no_display = none.get();
-        wiring.presenter = std::move(none);
-        break;
-    }
-    }
-    if (!wiring.presenter) fail(error);
-    run.presenter = wiring.presenter.get();
-    if (KeySteps steps = start_keys(*options); !steps.empty()) {
-        wiring.script = std::make_unique<KeyScript>(std::move(steps));
-        pc.script = wiring.script.get();
-    }
-
-    // Every check has passed: the folders, files and FIFOs are made or
-    // opened now. What fails from here gives the terminal back before it
-    // says so.
-    auto refuse = [](const std::string& line) {
-        wiring.finish();
-        fail(line);
-    };
-    if (options->save_dir && !make_save_dir(*options->save_dir, error)) refuse(error);
-    if (options->record_dir && !make_save_dir(*options->record_dir, error, "--record")) refuse(error);
-    if (options->dvm_log) {
-        wiring.dvm_log = std::make_unique<LineLog>();
-        if (!wiring.dvm_log->open(*options->dvm_log, dvm_log_header, error, LineLog::Share::ThisRunOnly))
-            refuse("--dvm-log " + error);
-        run.outputs.dvm_log = wiring.dvm_log.get();
-    }
-    if (options->wire_trace) {
-        wiring.trace = open_wire_trace(options->wire_trace->path, error, &run.report,
-                                       options->wire_trace->max_bytes);
-        if (!wiring.trace) refuse(error);
-        pc.tap = wiring.trace.get();
-    }
+    check_outputs(*options, held);
+    wire_presenter(*options);
+    open_outputs(*options);
     held.release();
 
-    run.on_exit = [](int status) {
+    wiring.run.on_exit = [](int status) {
         wiring.finish();  // the trace's last write or the log's sync may still fail
         std::exit(wiring.run.report.final_status(status));
     };
