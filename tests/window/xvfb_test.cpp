@@ -3,11 +3,8 @@
 // show comes from the same program run in-process on the same keys.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bitset>
 #include <chrono>
 #include <filesystem>
-#include <vector>
 
 #include "graphics/font8x8.h"
 #include "keyboard/keywords.h"
@@ -52,32 +49,11 @@ int text_mismatches(const Shot& s, const plat::TextScreen& t) {
     return wrong;
 }
 
-// Columns left out of a comparison.
-using Skip = std::vector<bool>;
-
-int graphics_mismatches(const Shot& s, const plat::Framebuffer& fb, const Skip& skip = Skip(640, false)) {
+int graphics_mismatches(const Shot& s, const plat::Framebuffer& fb) {
     int wrong = 0;
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (!skip[size_t(x)]) wrong += (s.lit(x, 2 * y) != fb.get(x, y)) + (s.lit(x, 2 * y + 1) != fb.get(x, y));
+        for (int x = 0; x < 640; ++x) wrong += (s.lit(x, 2 * y) != fb.get(x, y)) + (s.lit(x, 2 * y + 1) != fb.get(x, y));
     return wrong;
-}
-
-// The columns of the plot area within two of a step of the trace: where a
-// square wave's edge falls on a sample, that sample may read either level
-// (and move the trigger by one sample), depending on when the capture ran.
-Skip near_steps(const plat::Framebuffer& fb) {
-    auto trace = [&](int x) {
-        std::bitset<200> rows;
-        for (int y = 67; y <= 194; ++y)
-            if (fb.get(x, y) && !(x % 40 == 0 && (195 - y) % 16 == 0)) rows.set(size_t(y));
-        return rows;
-    };
-    Skip skip(640, false);
-    for (int x = 1; x < 640; ++x)
-        if (trace(x) != trace(x - 1))
-            for (int c = std::max(0, x - 3); c <= std::min(639, x + 2); ++c) skip[size_t(c)] = true;
-    return skip;
 }
 
 // Takes pictures until one matches (the program draws in its own time).
@@ -117,7 +93,7 @@ TEST_F(WindowEndToEnd, MenuTakesTypedLevelAndFunctionKeysThenF10EndsWithZero) {
 // the graticule's 144 dots where the screen's geometry puts them. The binary
 // keeps real time, so it arms at another phase of the input than the run in
 // process: a square wave of a whole number of sample periods, triggered on
-// an edge, gives both the same trace but at its steps.
+// an edge, gives both the same trace.
 TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
     const char* signal = "square";
     Harness h;
@@ -138,9 +114,7 @@ TEST_F(WindowEndToEnd, ScopeFrameInSingleModeShowsTheFramebuffer) {
     int wrong = -1;
     // The picture for the README, as this test saw it, beside the binary.
     const std::string picture = std::filesystem::path(VELKOR_BINARY).parent_path() / "scope-window.png";
-    const Skip steps = near_steps(h.pc.fb);
-    ASSERT_LT(std::count(steps.begin(), steps.end(), true), 80) << "a square wave has few steps";
-    EXPECT_TRUE(shows(run, [&](const Shot& s) { return graphics_mismatches(s, h.pc.fb, steps); }, wrong, picture))
+    EXPECT_TRUE(shows(run, [&](const Shot& s) { return graphics_mismatches(s, h.pc.fb); }, wrong, picture))
         << wrong << " pixels differ from the framebuffer";
     auto shot = run.shot();
     ASSERT_TRUE(shot);

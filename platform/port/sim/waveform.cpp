@@ -27,9 +27,11 @@ double gaussian(uint64_t t_us) {
 }  // namespace
 
 double volts_at(const SignalSpec& s, uint64_t t_us) {
-    // Phase in cycles, 0..1, from the time in microseconds.
-    double cycles = double(t_us) * 1e-6 * s.freq_hz;
-    double ph = cycles - std::floor(cycles);
+    // Phase in cycles, 0..1, from the time in microseconds, reduced in
+    // millionths of a cycle: exact for a whole frequency, so a sample that
+    // falls on an edge reads the same level at every edge, whenever the
+    // capture began (scaling by 1e-6 first rounded some edges either way).
+    double ph = std::fmod(double(t_us) * s.freq_hz, 1e6) / 1e6;
     double v = 0.0;
     switch (s.kind) {
     case Wave::Sine: v = s.amp_v * std::sin(2.0 * std::numbers::pi * ph); break;

@@ -62,6 +62,45 @@ INSTANTIATE_TEST_SUITE_P(
         return kinds[int(i.param.kind)] + ("_at_" + test::number_name(i.param.phase));
     }));
 
+// A square wave whose half period is a whole number of sample periods,
+// sampled from any moment (on its edges too, hours into a run): its level
+// changes every half period exactly, so a frame triggered on it is the same
+// whenever the capture was armed.
+struct EdgeCase {
+    double freq_hz;
+    uint64_t period_us;
+};
+
+class SquareEdges : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(SquareEdges, FallEveryHalfPeriodWhereverTheSamplesFall) {
+    SignalSpec s;
+    s.kind = Wave::Square;
+    s.freq_hz = GetParam().freq_hz;
+    const uint64_t p = GetParam().period_us;
+    const auto half = uint64_t(1e6 / s.freq_hz / 2.0) / p;
+    for (uint64_t start : {uint64_t(0), uint64_t(3'600'000'000), uint64_t(604'800'000'000)}) {
+        for (uint64_t arm = start; arm < start + 2 * half * p; arm += p / 4) {
+            uint64_t last_change = 0;
+            for (uint64_t n = 1; n < 1024; ++n) {
+                if ((volts_at(s, arm + n * p) > 0) == (volts_at(s, arm + (n - 1) * p) > 0)) continue;
+                if (last_change) {
+                    ASSERT_EQ(n - last_change, half) << "armed at " << arm << " us";
+                }
+                last_change = n;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, SquareEdges,
+                         testing::Values(EdgeCase{50, 100}, EdgeCase{100, 100}, EdgeCase{125, 200},
+                                         EdgeCase{1000, 100}, EdgeCase{50, 250}, EdgeCase{200, 125}),
+                         [](const auto& i) {
+                             return test::number_name(i.param.freq_hz) + "_hz_at_" +
+                                    std::to_string(i.param.period_us) + "_us";
+                         });
+
 TEST(Noise, StaysRepeatableWithItsLevel) {
     SignalSpec s;
     s.kind = Wave::Noise;
