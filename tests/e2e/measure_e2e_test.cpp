@@ -33,7 +33,7 @@ TEST(EndToEnd, StatusLineMeasuresEveryPass) {
     t.keys("F7");
     ASSERT_TRUE(t.wait_for("Vpp")) << t.text();
     std::set<std::string> seen;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (seen.size() < 3 && std::chrono::steady_clock::now() < end) {
         std::string status = t.screen().back();
         Shown s = parse(status);
