@@ -40,24 +40,45 @@ struct Bench {
         plat::install(static_cast<plat::Run*>(nullptr));
         plat::install(static_cast<plat::Pc*>(nullptr));
     }
+
+    // The headless presenter's time limit stops a run that never waits; a
+    // benchmark runs as many iterations as its minimum time asks, each one
+    // advancing the PC's clock, so the limit bounds one iteration (ten
+    // seconds of the PC's time, a hundred conversions' worth) instead.
+    void budget() { presenter.set_time_limit(pc.clock.now() + 10'000'000); }
 };
+
+// Runs the iterations; an iteration past its budget (a wait on the unit that
+// never ends) fails the benchmark instead of ending the process.
+template <typename Body>
+void bounded(benchmark::State& state, Body body) {
+    try {
+        body();
+    } catch (const plat::TimeLimit&) {
+        state.SkipWithError("an iteration ran past ten seconds of the PC's time");
+    }
+}
 
 // capture(b) runs one capture on an armed unit; false if it failed.
 template <typename Capture>
 void captures(benchmark::State& state, Bench& b, Capture capture) {
     double unit_us = 0, host_us = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        armunit();
-        state.ResumeTiming();
-        uint64_t unit0 = b.pc.clock.now();
-        auto host0 = std::chrono::steady_clock::now();
-        bool ok = capture();
-        host_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - host0).count();
-        unit_us += double(b.pc.clock.now() - unit0);
-        if (!ok) return state.SkipWithError("capture failed");
-    }
-    state.counters["x_realtime"] = unit_us / host_us;
+    bool ok = true;
+    bounded(state, [&] {
+        for (auto _ : state) {
+            state.PauseTiming();
+            b.budget();
+            armunit();
+            state.ResumeTiming();
+            uint64_t unit0 = b.pc.clock.now();
+            auto host0 = std::chrono::steady_clock::now();
+            ok = capture();
+            host_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - host0).count();
+            unit_us += double(b.pc.clock.now() - unit0);
+            if (!ok) return state.SkipWithError("capture failed");
+        }
+    });
+    if (host_us > 0) state.counters["x_realtime"] = unit_us / host_us;
     if (unitfault) state.SkipWithError("the unit stopped answering");
 }
 
@@ -77,7 +98,12 @@ void BM_CaptureTriggeredPeriod60(benchmark::State& state) {
 // only the host's time per conversion means anything here.
 void BM_Getad0(benchmark::State& state) {
     Bench b;
-    for (auto _ : state) benchmark::DoNotOptimize(getad0());
+    bounded(state, [&] {
+        for (auto _ : state) {
+            b.budget();
+            benchmark::DoNotOptimize(getad0());
+        }
+    });
     if (unitfault) state.SkipWithError("the unit stopped answering");
 }
 
