@@ -148,5 +148,58 @@ INSTANTIATE_TEST_SUITE_P(Scope, Measured,
                                          Signal{"Dc", wave(Wave::Dc, 0, 0, 0.5), RangeSwitch::V2_4}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Every readout the status line showed, once each.
+class EveryReadout : public plat::HeadlessPresenter {
+public:
+    void present(const plat::Pc& pc, const plat::Run& run) override {
+        HeadlessPresenter::present(pc, run);
+        if (!run.status.readout.empty() && (shown.empty() || shown.back() != run.status.readout))
+            shown.push_back(run.status.readout);
+    }
+    std::vector<std::string> shown;
+};
+
+struct Noisy {
+    const char* name;
+    SignalSpec spec;
+    double tolerance;  // of the frequency, as a share of the truth
+};
+
+class NoisyTrace : public testing::TestWithParam<Noisy> {};
+
+// A noisy trace crosses its mid level many times near each true crossing:
+// the frequency of every pass still comes out near the generator's.
+TEST_P(NoisyTrace, ShowsTheSignalsFrequency) {
+    const Noisy& c = GetParam();
+    ScreenRig r;
+    EveryReadout watch;
+    r.h.session.presenter = &watch;
+    r.unit.set_signal(c.spec);
+    r.key_after_pass(12);
+    EXPECT_EQ(r.run_scope(), 0);
+    ASSERT_GE(watch.shown.size(), 8u) << "a readout a pass";
+    for (const std::string& s : watch.shown) {
+        double f = 0;
+        ASSERT_EQ(std::sscanf(s.c_str(), "f %lf Hz", &f), 1) << s;
+        EXPECT_NEAR(f, c.spec.freq_hz, c.tolerance * c.spec.freq_hz) << s;
+    }
+}
+
+SignalSpec noisy(Wave kind, double freq, double amp, double noise) {
+    SignalSpec s = wave(kind, freq, amp);
+    s.noise_v = noise;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scope, NoisyTrace,
+                         testing::Values(Noisy{"Sine200HzNoise0_1", noisy(Wave::Sine, 200, 1, 0.1), 0.02},
+                                         Noisy{"Sine50HzNoise0_05", noisy(Wave::Sine, 50, 1, 0.05), 0.02},
+                                         Noisy{"Sine500HzNoise0_1", noisy(Wave::Sine, 500, 1, 0.1), 0.02},
+                                         Noisy{"Sine1000HzNoise0_1", noisy(Wave::Sine, 1000, 1, 0.1), 0.02},
+                                         Noisy{"Triangle120HzNoise0_05", noisy(Wave::Triangle, 120, 1, 0.05), 0.02},
+                                         Noisy{"Sawtooth100HzNoise0_05", noisy(Wave::Sawtooth, 100, 1, 0.05), 0.02},
+                                         Noisy{"Square150HzNoise0_2", noisy(Wave::Square, 150, 0.8, 0.2), 0.02}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace velkor::test
