@@ -2,7 +2,11 @@
 // session's own samples, as sigrok-cli reads them, at the unit's instants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "formats/srzip.h"
 #include "replay_rig.h"
@@ -91,6 +95,75 @@ TEST(SigrokSession, FirstAnalogChannelAtItsRate) {
     // The demo's default rate, 200 kHz: one sample every 5 us.
     EXPECT_EQ(double(rec->rate_samples) / double(rec->rate_per_us), 0.2);
 }
+
+// The numbers of a session's chunks (analog-1-1-M) in the order a zip of
+// n of them stores them.
+struct Order {
+    const char* name;
+    std::vector<int> (*of)(int n);
+};
+void PrintTo(const Order& o, std::ostream* os) { *os << o.name; }
+
+class ChunksStored : public testing::TestWithParam<Order> {};
+
+// A session whose chunks the zip holds in another order than their numbers
+// (as any zip tool may store them): the samples are read in the order of the
+// numbers, as sigrok reads them. The session is sigrok-cli's of a sound
+// file, its one chunk cut into twelve of a thousand samples.
+TEST_P(ChunksStored, AreReadInTheOrderOfTheirNumbers) {
+    TempDir d;
+    const std::string whole = d.file("whole.sr"), path = d.file("stored.sr"), parts = d.file("parts");
+    Shell made = sh("sox -n -r 8000 -c 1 -b 16 " + shq(d.file("tone.wav")) + " synth 1.5 sine 37 && sigrok-cli -i " +
+                    shq(d.file("tone.wav")) + " -o " + shq(whole) + " && mkdir " + shq(parts) + " && cd " +
+                    shq(parts) + " && unzip -q " + shq(whole) + " && ls");
+    ASSERT_EQ(made.status, 0) << made.out;
+    ASSERT_EQ(made.out, "analog-1-1-1\nmetadata\nversion\n");
+    const std::string samples = slurp(parts + "/analog-1-1-1");
+    ASSERT_EQ(samples.size(), 12000u * 4);
+    const int n = 12;  // numbered past 9
+    for (int m = 1; m <= n; ++m)
+        std::ofstream(parts + "/analog-1-1-" + std::to_string(m), std::ios::binary)
+            << samples.substr(size_t(m - 1) * 4000, 4000);
+    std::string members = "metadata version";
+    for (int m : GetParam().of(n)) members += " analog-1-1-" + std::to_string(m);
+    Shell zipped = sh("cd " + shq(parts) + " && zip -q " + shq(path) + " " + members + " && unzip -Z1 " + shq(path));
+    ASSERT_EQ(zipped.status, 0) << zipped.out;
+    std::vector<int> stored;  // the chunks' numbers in the zip's directory
+    for (size_t at = zipped.out.find("analog-1-1-"); at != std::string::npos;
+         at = zipped.out.find("analog-1-1-", at + 1))
+        stored.push_back(std::atoi(zipped.out.c_str() + at + 11));
+    ASSERT_EQ(stored, GetParam().of(n));
+    ASSERT_FALSE(std::is_sorted(stored.begin(), stored.end()));
+
+    Reference ref = sigrok_samples(whole, 8000);
+    ASSERT_EQ(ref.v.size(), 12000u);
+    ASSERT_EQ(sigrok_samples(path, 8000).v, ref.v) << "sigrok reads the chunks as the one they were cut from";
+    std::string error;
+    const std::string bytes = slurp(path);
+    auto rec = plat::read_srzip(plat::Bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), error);
+    ASSERT_TRUE(rec) << error;
+    ASSERT_EQ(rec->samples.size(), ref.v.size());
+    for (size_t k = 0; k < ref.v.size(); ++k) ASSERT_NEAR(rec->samples[k], ref.v[k], 0.0005) << "sample " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, ChunksStored,
+                         testing::Values(Order{"LastFirst",
+                                               [](int n) {
+                                                   std::vector<int> v;
+                                                   for (int m = n; m >= 1; --m) v.push_back(m);
+                                                   return v;
+                                               }},
+                                         // 1, 10, 11, 2, 3...: as a sort of their names puts them
+                                         Order{"ByName",
+                                               [](int n) {
+                                                   std::vector<std::string> names;
+                                                   for (int m = 1; m <= n; ++m) names.push_back(std::to_string(m));
+                                                   std::sort(names.begin(), names.end());
+                                                   std::vector<int> v;
+                                                   for (const auto& s : names) v.push_back(std::stoi(s));
+                                                   return v;
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velkor::test
