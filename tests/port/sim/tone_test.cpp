@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <ostream>
 
+#include "formats/audio.h"
 #include "replay_rig.h"
 
 namespace velkor::test {
@@ -59,6 +63,47 @@ INSTANTIATE_TEST_SUITE_P(
                     Tone{"FlacSquare", "tone.flac", "square", "", ",amp=2,offset=-0.2", 2.0, -0.2},
                     Tone{"OggSineBelowFullScale", "tone.ogg", "sine", "vol 0.8", ",amp=2.5,loop=0", 2.5, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Channels {
+    const char* name;
+    const char* file;
+    int channels;
+    const char* synth;  // one sox synth type and frequency a channel, and effects
+};
+void PrintTo(const Channels& c, std::ostream* os) { *os << c.name; }
+
+class ManyChannels : public testing::TestWithParam<Channels> {};
+
+// A file of two or more channels, each a tone of its own, over several of
+// the reader's blocks: the recording is its first channel, sample for sample
+// as sox reads that channel alone.
+TEST_P(ManyChannels, ReplayTheFirstChannel) {
+    const Channels& c = GetParam();
+    TempDir d;
+    const std::string path = d.file(c.file), first = d.file("first.f32");
+    Shell made = sh("sox -V1 -n -r 8000 -c " + std::to_string(c.channels) + " " + shq(path) + " synth 1.5 " +
+                    c.synth + " && sox -V1 " + shq(path) + " -t f32 -c 1 " + shq(first) + " remix 1 && soxi -c " +
+                    shq(path));
+    ASSERT_EQ(made.status, 0) << made.out;
+    ASSERT_EQ(made.out, std::to_string(c.channels) + "\n");
+    const std::string raw = slurp(first);
+    std::vector<float> want(raw.size() / 4);
+    std::memcpy(want.data(), raw.data(), want.size() * 4);
+    ASSERT_EQ(want.size(), 12000u);
+
+    std::string error;
+    const std::string bytes = slurp(path);
+    auto rec = plat::read_audio(plat::Bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), error);
+    ASSERT_TRUE(rec) << error;
+    ASSERT_EQ(rec->samples.size(), want.size());
+    for (size_t n = 0; n < want.size(); ++n) ASSERT_NEAR(rec->samples[n], want[n], 1e-4) << "sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, ManyChannels,
+                         testing::Values(Channels{"StereoWav", "two.wav", 2, "sine 37 square 211"},
+                                         Channels{"StereoFlacFirstQuiet", "two.flac", 2, "sine 37 sine 500 remix 1v0.2 2"},
+                                         Channels{"ThreeChannelWav", "three.wav", 3, "sawtooth 23 sine 300 square 90"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velkor::test
