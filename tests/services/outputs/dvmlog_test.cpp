@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -185,6 +186,59 @@ TEST(DvmLog, AppendsAcrossRunsAndNeverTruncates) {
     ASSERT_GT(after.size(), before.size());
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + long(before.size())), before);
     EXPECT_LT(both.back().volts, 0) << "the second run's readings follow";
+}
+
+// Every readout the status line showed.
+class Readouts : public plat::HeadlessPresenter {
+public:
+    void present(const plat::Pc& pc, const plat::Run& run) override {
+        HeadlessPresenter::present(pc, run);
+        if (!run.status.readout.empty() && (shown.empty() || shown.back() != run.status.readout))
+            shown.push_back(run.status.readout);
+    }
+    std::vector<std::string> shown;
+};
+
+// Three visits to the voltmeter, opened from the menu long after the start
+// (seven seconds, half a minute, an hour): each visit's elapsed_s counts from
+// its own opening, and so do the live statistics.
+TEST(DvmLog, ElapsedCountsFromEachOpeningOfTheScreen) {
+    WorkDir w;
+    Harness h;
+    Readouts screens;
+    h.session.presenter = &screens;
+    plat::LineLog log;
+    std::string error;
+    ASSERT_TRUE(log.open(w.file("dvm.csv"), plat::dvm_log_header, error)) << error;
+    h.session.outputs.dvm_log = &log;
+    const uint64_t opened[] = {7'000'000, 25'500'000, 3'600'000'000};
+    const uint64_t visit = 3'000'000;
+    for (uint64_t at : opened) {
+        screens.add(key::F1, at);
+        screens.add(key::Esc, at + visit);
+    }
+    screens.add(key::F10, opened[2] + visit + 1'000'000);
+    screens.set_time_limit(opened[2] + 2 * visit);
+    EXPECT_EQ(h.run(), 0);
+
+    std::vector<LogLine> lines;
+    ASSERT_TRUE(read_log(w.file("dvm.csv"), lines));
+    std::vector<std::vector<LogLine>> visits;
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (k == 0 || lines[k].elapsed < lines[k - 1].elapsed) visits.emplace_back(1, lines[k]);
+        else visits.back().push_back(lines[k]);
+    ASSERT_EQ(visits.size(), 3u);
+    for (const auto& v : visits) {
+        ASSERT_GE(v.size(), 10u);
+        EXPECT_GT(v.front().elapsed, 0.2);
+        EXPECT_LT(v.front().elapsed, 0.3) << "from the screen's opening to its first reading";
+        EXPECT_LE(v.back().elapsed, visit / 1e6 + 0.3);
+    }
+    // The statistics start again with each visit: n 1 three times.
+    EXPECT_EQ(std::count_if(screens.shown.begin(), screens.shown.end(),
+                            [](const std::string& s) { return s.find("n 1  min") != std::string::npos; }),
+              3)
+        << testing::PrintToString(screens.shown);
 }
 
 // Where the log cannot be written, the voltmeter goes on; the reason is on
