@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -55,6 +56,79 @@ TEST(EndToEnd, DvmLogKilledLeavesWholeLines) {
     }
     EXPECT_GE(whole, 8);
 }
+
+// The system calls on the log, as strace saw them: "write(4</dir/dvm.csv>,
+// ...", "fsync(4</dir/dvm.csv>) = 0".
+struct LogCalls {
+    size_t writes = 0;
+    bool synced_after_last_write = false;
+};
+
+LogCalls log_calls(const std::string& trace, const std::string& log) {
+    LogCalls c;
+    const std::string fd_of_log = "<" + log + ">";
+    std::stringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(fd_of_log) == std::string::npos) continue;
+        if (line.starts_with("write(")) {
+            ++c.writes;
+            c.synced_after_last_write = false;
+        } else if ((line.starts_with("fsync(") || line.starts_with("fdatasync(")) && line.ends_with("= 0")) {
+            c.synced_after_last_write = true;
+        }
+    }
+    return c;
+}
+
+struct WayOut {
+    const char* name;
+    const char* keys;  // "" : a signal ends the run
+    int signal;
+    int status;  // -1: the run goes on at the menu
+};
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
+
+class DvmLogSynced : public testing::TestWithParam<WayOut> {};
+
+// Every way out of the voltmeter puts the log on the disk, not only in the
+// kernel's cache: after its last reading the log is synced, when the screen
+// closes (seen while velkor still runs) and when a key or a signal ends the
+// run on the screen.
+TEST_P(DvmLogSynced, AfterTheLastReading) {
+    const WayOut& w = GetParam();
+    // strace -D: velkor keeps the pid the test signals; -y names each file.
+    Tmux t("--signal sine,freq=0.5,amp=1 --dvm-log dvm.csv", 100, 30, "278\n", "",
+           "strace -D -qq -y -e trace=write,fsync,fdatasync -e signal=none -o strace.txt");
+    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("n 3  min")) << t.text();
+    const std::string log = t.dir() + "/dvm.csv";
+    if (*w.keys) {
+        t.keys(w.keys);
+    } else {
+        t.signal(w.signal);
+    }
+    if (w.status < 0) {
+        ASSERT_TRUE(t.wait_for(menu)) << t.text();
+        LogCalls open = log_calls(slurp(t.dir() + "/strace.txt"), log);
+        EXPECT_GE(open.writes, 4u) << "the header and three readings";
+        EXPECT_TRUE(open.synced_after_last_write) << "synced as the screen closed";
+        t.keys("F10");
+        EXPECT_EQ(t.wait_exit(), 0);
+    } else {
+        EXPECT_EQ(t.wait_exit(), w.status);
+    }
+    LogCalls all = log_calls(slurp(t.dir() + "/strace.txt"), log);
+    EXPECT_GE(all.writes, 4u);
+    EXPECT_TRUE(all.synced_after_last_write) << slurp(t.dir() + "/strace.txt").substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, DvmLogSynced,
+                         testing::Values(WayOut{"EscClosesTheScreen", "Escape", 0, -1},
+                                         WayOut{"CtrlCEndsTheRun", "C-c", 0, 128 + SIGINT},
+                                         WayOut{"SigtermEndsTheRun", "", SIGTERM, 128 + SIGTERM},
+                                         WayOut{"SighupEndsTheRun", "", SIGHUP, 128 + SIGHUP}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // --record-max 3 over a NORM run: three numbered frames that sigrok-cli
 // opens, and the note; the scope goes on and the run ends well.
