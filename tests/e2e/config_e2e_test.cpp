@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/tmux.h"
 #include "support/shell.h"
@@ -40,6 +41,35 @@ TEST(EndToEnd, FirstStartWritesTheConfigFileOnF8) {
     EXPECT_EQ(t.text().find("CAN NOT OPEN"), std::string::npos);
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// F8's new file reaches the disk before it takes the old one's name, so a
+// crash or a power cut leaves the old file or the new one, whole: strace
+// sees the new file written, synced, then renamed over VELKOR.CFG.
+TEST(EndToEnd, TheNewConfigFileIsSyncedBeforeItIsRenamed) {
+    Tmux t("", 80, 25, "278\n", "",
+           "strace -D -qq -y -e trace=write,fsync,fdatasync,rename,renameat,renameat2 -e signal=none -o strace.txt");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F8");
+    ASSERT_TRUE(t.wait_for("Select port LPT1 or LPT2 (1/2) :")) << t.text();
+    t.keys("1");
+    ASSERT_TRUE(t.wait_for("complete - press any key")) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(slurp(t.dir() + "/VELKOR.CFG"), "378\n");
+
+    // The calls on the new file (VELKOR.CFG.<pid>.<n>), in order.
+    const std::string trace = slurp(t.dir() + "/strace.txt");
+    std::vector<std::string> calls;
+    std::stringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("VELKOR.CFG.") != std::string::npos) calls.push_back(line.substr(0, line.find('(')));
+    ASSERT_EQ(calls.size(), 3u) << trace;
+    EXPECT_EQ(calls[0], "write");
+    EXPECT_EQ(calls[1], "fsync");
+    EXPECT_TRUE(calls[2].starts_with("rename")) << trace;
 }
 
 // A FIFO of that name neither holds up the start nor takes the F8 line.
