@@ -1,0 +1,91 @@
+// The README's gnuplot examples, as printed there, on the files a real run
+// saved: each ends well and draws (a PNG, a text plot, a line of stats), so
+// the examples cannot drift from what velkor writes or from the gnuplot the
+// tests install.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/tmux.h"
+#include "support/shell.h"
+
+namespace velkor::test {
+namespace {
+
+// Every command of the README's code blocks that starts with "gnuplot ",
+// with its continued lines joined.
+std::vector<std::string> gnuplot_examples(const std::string& readme) {
+    std::vector<std::string> found;
+    std::stringstream s(readme);
+    bool in_code = false;
+    std::string command;
+    for (std::string line; std::getline(s, line);) {
+        if (line.starts_with("```")) {
+            in_code = !in_code;
+            continue;
+        }
+        if (!in_code) continue;
+        if (command.empty() && !line.starts_with("gnuplot ")) continue;
+        bool more = line.ends_with("\\");
+        command += more ? line.substr(0, line.size() - 1) : line;
+        if (!more) {
+            found.push_back(command);
+            command.clear();
+        }
+    }
+    return found;
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+TEST(Readme, GnuplotExamplesDrawTheSavedFiles) {
+    const std::string readme = slurp(VELKOR_SOURCE_DIR "/README.md");
+    const std::vector<std::string> examples = gnuplot_examples(readme);
+    ASSERT_GE(examples.size(), 5u) << "the frame, the measurements and the voltmeter log";
+
+    // Frames of a frequency that reads a little differently in each, and a
+    // voltmeter log, as the README's examples read them.
+    Tmux t("--signal sine,freq=170,noise=0.02 --save frames --dvm-log volts.csv", 100, 30, "278\n", "mkdir frames");
+    ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
+    t.keys("F1");
+    ASSERT_TRUE(t.wait_for("n 3  min")) << t.text();
+    t.keys("Escape");
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
+        t.keys("F7");
+        ASSERT_TRUE(t.wait_for("Vpp")) << t.text();
+        t.keys("x");
+    }
+    ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
+    t.keys("F10");
+    ASSERT_EQ(t.wait_exit(), 0);
+
+    for (const std::string& example : examples) {
+        const std::string cmd = replaced(example, "DIR/", "frames/");
+        ShellRun r = run_shell("cd " + shell_quote(t.dir()) + " && rm -f *.png && " + cmd + " 2>&1 </dev/null");
+        EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out;
+        for (const char* said : {"arning", "ARNING", "rror"})
+            EXPECT_EQ(r.out.find(said), std::string::npos) << cmd << "\n" << r.out;
+        size_t out_at = cmd.find("set output '");
+        if (out_at != std::string::npos) {
+            std::string png = cmd.substr(out_at + 12, cmd.find('\'', out_at + 12) - out_at - 12);
+            std::string bytes = slurp(t.dir() + "/" + png);
+            EXPECT_TRUE(bytes.starts_with("\x89PNG")) << cmd;
+            EXPECT_GT(bytes.size(), 5000u) << "a plot, not an empty picture: " << cmd;
+        } else if (cmd.find("terminal dumb") != std::string::npos) {
+            EXPECT_GT(std::count(r.out.begin(), r.out.end(), '*'), 50) << cmd << "\n" << r.out;
+        } else {
+            EXPECT_NE(r.out.find("Mean:"), std::string::npos) << cmd << "\n" << r.out;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkor::test
