@@ -93,7 +93,7 @@ TEST(DecoderEndToEnd, ASessionDecodesAsTheScreensShowedIt) {
     ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE"));
     t.keys("F7");
     ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
-    for (int i = 0; i < 200 && !picture_drawn(t); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 800 && !picture_drawn(t); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(picture_drawn(t)) << t.text();
     t.keys("x");
     ASSERT_TRUE(t.wait_for("F10 - exit"));

@@ -47,7 +47,7 @@ TEST(TerminalEndToEnd, CtrlSDoesNotFreezeTheScreen) {
     EXPECT_NE(t.stty_now().find("-ixon"), std::string::npos) << t.stty_now();
     t.keys("C-s");
     t.keys("F2");
-    EXPECT_TRUE(t.wait_for("SCOPE mode : SINGLE", std::chrono::seconds(3))) << t.text();
+    EXPECT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
     t.keys("C-q");
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
