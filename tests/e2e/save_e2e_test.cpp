@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/picture.h"
 #include "e2e/tmux.h"
@@ -14,6 +16,52 @@ namespace velkor::test {
 namespace {
 
 const char* const title = "MORLESK VELKOR Rev 1.0";
+
+// A saved frame reaches the disk before the screen returns to the menu: as
+// strace sees it, each of the frame's files is synced after its last write
+// and before it takes its frame name, the directory after the last name, and
+// measurements.csv after its row.
+TEST(EndToEnd, ASavedFrameIsOnTheDiskWhenTheMenuReturns) {
+    Tmux t("--signal square --save frames", 100, 30, "278\n", "mkdir frames",
+           "strace -D -qq -y -e trace=write,fsync,fdatasync,link,linkat,rename,renameat,renameat2 -e signal=none "
+           "-o strace.txt");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    t.keys("F7");
+    ASSERT_TRUE(t.wait_for("Vpp")) << t.text();
+    t.keys("x");
+    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    const std::string trace = slurp(t.dir() + "/strace.txt");  // while velkor runs on
+    t.keys("F10");
+    EXPECT_EQ(t.wait_exit(), 0);
+    ASSERT_TRUE(std::filesystem::exists(t.dir() + "/frames/scope-0001.sr"));
+
+    const std::string dir = t.dir() + "/frames";
+    std::map<std::string, bool> synced;  // each file written in the directory: synced since its last write
+    std::vector<std::string> named;      // the frame names given, in order
+    bool dir_synced = false, all_synced_when_named = true;
+    std::stringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find("<" + dir + "/");
+        std::string file = at == std::string::npos ? "" : line.substr(at + dir.size() + 2, line.find('>', at) - at - dir.size() - 2);
+        if (line.starts_with("write(") && !file.empty()) {
+            synced[file] = false;
+        } else if ((line.starts_with("fsync(") || line.starts_with("fdatasync(")) && line.ends_with("= 0")) {
+            if (!file.empty()) synced[file] = true;
+            if (line.find("<" + dir + ">") != std::string::npos) dir_synced = true;
+        } else if (line.starts_with("link") || line.starts_with("rename")) {
+            for (const char* ext : {".png\"", ".csv\"", ".sr\""})
+                if (line.find(std::string("scope-0001") + ext) != std::string::npos) named.push_back(ext);
+            for (const auto& [f, ok] : synced)
+                if (f != "measurements.csv") all_synced_when_named = all_synced_when_named && ok;
+            dir_synced = false;
+        }
+    }
+    EXPECT_EQ(named.size(), 3u) << trace;
+    EXPECT_GE(synced.size(), 4u) << "three hidden files and measurements.csv: " << trace;
+    EXPECT_TRUE(all_synced_when_named) << trace;
+    EXPECT_TRUE(dir_synced) << "the directory synced after the last name: " << trace;
+    for (const auto& [f, ok] : synced) EXPECT_TRUE(ok) << f << " not synced after its last write";
+}
 
 struct Terminal {
     const char* name;

@@ -124,7 +124,7 @@ Kept keep_frame(const FormatTable& formats, const std::string& dir, const Frameb
     if (err) error = dir + ": " + std::strerror(err);
     if (err ||
         !log.open_in(d.fd(), "measurements.csv", dir + "/measurements.csv", measure_header, error) ||
-        !log.append(row, error))
+        !log.append(row, error) || !log.sync(error))  // on the disk with the frame's files
         k.lost = "could not add the frame's measurements: " + error;
     return k;
 }
