@@ -20,6 +20,19 @@ std::string frame(int n, const char* ext) {
     return name;
 }
 
+// NORM on a 100 Hz square, every pass to the recorder given,
+// until a key after the given pass.
+void record_square(ScreenRig& r, plat::Recorder& rec, int passes) {
+    r.h.session.outputs.recorder = &rec;
+    smode = 2;
+    plat::SignalSpec s;
+    s.kind = plat::Wave::Square;
+    s.freq_hz = 100;
+    r.unit.set_signal(s);
+    r.key_after_pass(passes);
+    EXPECT_EQ(r.run_scope(), 0);
+}
+
 // NORM on a square wave: every pass is kept, numbered on after the frames
 // already there, until --record-max; then a note, and the screen goes on.
 TEST(Record, EveryPassUntilTheMostAskedThenANote) {
@@ -27,14 +40,7 @@ TEST(Record, EveryPassUntilTheMostAskedThenANote) {
     std::fclose(std::fopen(d.file("scope-0001.csv").c_str(), "w"));  // someone's: number 1 is taken
     ScreenRig r;
     plat::Recorder rec(d.path(), 3, plat::linked_formats());
-    r.h.session.outputs.recorder = &rec;
-    smode = 2;
-    plat::SignalSpec s;
-    s.kind = plat::Wave::Square;
-    s.freq_hz = 100;
-    r.unit.set_signal(s);
-    r.key_after_pass(6);
-    EXPECT_EQ(r.run_scope(), 0);
+    record_square(r, rec, 6);
     EXPECT_EQ(r.ex.count(Exchanges::arm), 6) << "the screen went on after the recording stopped";
 
     for (int n = 2; n <= 4; ++n)
@@ -69,14 +75,7 @@ TEST_P(RecordNumbers, OnAfterTheHighestUpTo9999) {
     for (int n : c.there) std::fclose(std::fopen(d.file(frame(n, ".png")).c_str(), "w"));
     ScreenRig r;
     plat::Recorder rec(d.path(), 3, plat::linked_formats());
-    r.h.session.outputs.recorder = &rec;
-    smode = 2;
-    plat::SignalSpec s;
-    s.kind = plat::Wave::Square;
-    s.freq_hz = 100;
-    r.unit.set_signal(s);
-    r.key_after_pass(4);
-    EXPECT_EQ(r.run_scope(), 0);
+    record_square(r, rec, 4);
     for (int n : c.kept)
         for (const char* ext : {".png", ".csv", ".sr"}) EXPECT_TRUE(d.has(frame(n, ext))) << frame(n, ext);
     EXPECT_EQ(rec.recorded(), long(c.kept.size()));
