@@ -8,6 +8,7 @@
 #include "formats/framecsv.h"
 #include "formats/module.h"
 #include "formats/png.h"
+#include "formats/srzip.h"
 
 namespace velkor::plat {
 namespace {
@@ -19,11 +20,6 @@ const ModuleFormats* module(std::string& error) {
         module_entry("formats module", formats_module_file, formats_module_entry, failed));
     if (!loaded) error = failed;
     return loaded;
-}
-
-std::unique_ptr<SampleStream> srzip_from_module(std::unique_ptr<ByteSource> bytes, std::string& error) {
-    const ModuleFormats* m = module(error);
-    return m ? m->open_srzip(std::move(bytes), error) : nullptr;
 }
 
 std::unique_ptr<SampleStream> audio_from_module(std::unique_ptr<ByteSource> bytes, std::string& error) {
@@ -41,7 +37,7 @@ bool encode_srzip_in_module(const FrameColumns& cols, std::string& out, std::str
 bool formats_module_ready(std::string& error) { return module(error) != nullptr; }
 
 const FormatTable& lazy_formats() {
-    static constexpr FormatTable table{read_scope_csv, srzip_from_module, audio_from_module,
+    static constexpr FormatTable table{read_scope_csv, open_srzip, audio_from_module,
                                        frame_csv, encode_png, encode_srzip_in_module};
     return table;
 }

@@ -12,7 +12,6 @@
 namespace velkor::plat {
 
 struct ModuleFormats {
-    StreamOpener open_srzip;
     StreamOpener open_audio;
     bool (*encode_srzip)(const FrameColumns& cols, std::string& out, std::string& error);
 };

@@ -6,6 +6,6 @@
 
 extern "C" {
 extern const velkor::plat::ModuleFormats velkor_module_formats;
-const velkor::plat::ModuleFormats velkor_module_formats{velkor::plat::open_srzip, velkor::plat::open_audio,
+const velkor::plat::ModuleFormats velkor_module_formats{velkor::plat::open_audio,
                                                         velkor::plat::encode_srzip};
 }

@@ -4,14 +4,16 @@
 // channel's samples as 32-bit little-endian floats. What the session is (its
 // channel, rate and length) comes from the metadata and the zip's directory;
 // the samples a chunk at a time, each member opened when it is needed.
-#include <zip.h>
-
+//
+// Of the directory only a mark every 256 chunks is kept (where the chunk's
+// entry lies, and its first sample): the chunks between are found by walking
+// the directory on from the mark, as sigrok lists them in order. A directory
+// that lists them out of order is marked at every chunk.
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -21,99 +23,12 @@
 
 #include "formats/srzip.h"
 #include "formats/stream.h"
+#include "formats/zipread.h"
 
 namespace velkor::plat {
 namespace {
 
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using Zip = std::unique_ptr<zip_t, ZipCloser>;
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
 constexpr uint64_t max_metadata = 1 << 20;
-
-// The bytes as libzip reads them: a source of its own over the ByteSource.
-struct ZipBytes {
-    std::unique_ptr<ByteSource> bytes;
-    uint64_t at = 0;
-    zip_error_t error;
-};
-
-zip_int64_t zip_bytes(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    ZipBytes& z = *static_cast<ZipBytes*>(user);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN: z.at = 0; return 0;
-    case ZIP_SOURCE_READ: {
-        int64_t n = z.bytes->read_at(z.at, std::span<uint8_t>(static_cast<uint8_t*>(data), size_t(len)));
-        if (n < 0) {
-            zip_error_set(&z.error, ZIP_ER_READ, EIO);
-            return -1;
-        }
-        z.at += uint64_t(n);
-        return n;
-    }
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = z.bytes->size();
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(*st);
-    }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&z.error, data, len);
-    case ZIP_SOURCE_SEEK: {
-        zip_int64_t to = zip_source_seek_compute_offset(z.at, z.bytes->size(), data, len, &z.error);
-        if (to < 0) return -1;
-        z.at = uint64_t(to);
-        return 0;
-    }
-    case ZIP_SOURCE_TELL: return zip_int64_t(z.at);
-    case ZIP_SOURCE_FREE: return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SUPPORTS, -1);
-    default: zip_error_set(&z.error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
-
-// Appends member index's bytes to out, up to limit bytes in all.
-bool read_member(zip_t* z, zip_uint64_t index, uint64_t limit, std::vector<uint8_t>& out) {
-    ZipFile f(zip_fopen_index(z, index, 0));
-    if (!f) return false;
-    uint8_t chunk[65536];
-    for (;;) {
-        zip_int64_t n = zip_fread(f.get(), chunk, sizeof chunk);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (out.size() + uint64_t(n) > limit) return false;
-        out.insert(out.end(), chunk, chunk + n);
-    }
-}
-
-// Why member index cannot be read within limit bytes, as the end of a line.
-std::string unreadable(zip_t* z, zip_uint64_t index, uint64_t limit) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, index, 0, &st) != 0) return "cannot be read (a damaged zip file)";
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
-        return "is larger than " +
-               (limit % (1 << 20) ? std::to_string(limit >> 10) + " KiB" : std::to_string(limit >> 20) + " MiB") +
-               " (" + std::to_string(st.size) + " bytes)";
-    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
-        const char* name = st.comp_method == ZIP_CM_LZMA    ? " (lzma)"
-                           : st.comp_method == ZIP_CM_XZ    ? " (xz)"
-                           : st.comp_method == ZIP_CM_BZIP2 ? " (bzip2)"
-                                                            : "";
-        return "is compressed by a method that cannot be read here: zip method " + std::to_string(st.comp_method) +
-               name + "; sigrok writes deflate";
-    }
-    return "cannot be read (damaged)";
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -187,15 +102,15 @@ uint64_t chunk_number(std::string_view name, std::string_view prefix) {
     return m;
 }
 
-// One member of the channel: its number, its place in the zip, its first
-// sample in the recording and how many it holds (whole floats only, as
-// sigrok reads them).
-struct Chunk {
-    uint64_t number;
-    zip_uint64_t index;
-    uint64_t first = 0;
-    uint64_t samples;
-};
+// Why a member cannot be read here, as the end of a line naming it; empty
+// when it can be.
+std::string unreadable(const ZipEntry& e) {
+    if (e.encrypted()) return "is encrypted";
+    if (!e.readable_method())
+        return "is compressed by a method that cannot be read here: zip method " + std::to_string(e.method) +
+               zip_method_name(e.method) + "; sigrok writes deflate";
+    return {};
+}
 
 class SessionStream final : public SampleStream {
 public:
@@ -203,55 +118,108 @@ public:
     bool read(uint64_t first, std::span<float> out, std::string& error) override;
 
 private:
-    bool reopen(size_t chunk, std::string& error);
-    bool fail(const std::string& what, std::string& error);
+    static constexpr uint64_t stride = 256;  // chunks a mark, in order
 
-    ZipBytes source_;
-    Zip zip_;
+    // A chunk of the channel: its entry, its number, its first sample and
+    // how many it holds (whole floats only, as sigrok reads them), and how
+    // many chunks come before it.
+    struct Chunk {
+        ZipEntry entry;
+        uint64_t number = 0;
+        uint64_t first = 0;
+        uint64_t samples = 0;
+        uint64_t ordinal = 0;
+    };
+    struct Mark {
+        uint64_t at;     // its entry in the directory
+        uint64_t first;  // its first sample
+    };
+
+    bool read_metadata(std::string& error);
+    bool index(std::string& error);
+    bool index_every_chunk(std::string& error);
+    // The channel's chunk whose entry is at, or false.
+    bool chunk_at(uint64_t at, Chunk& c);
+    bool load(size_t mark, Chunk& c, std::string& error);
+    bool advance(Chunk& c, std::string& error);
+    bool seek(uint64_t sample, std::string& error);
+    bool fail(const std::string& what, std::string& error);
+    std::string directory_fault() const;
+
+    std::unique_ptr<ByteSource> bytes_;
+    std::unique_ptr<ZipDirectoryWalk> walk_;
+    ZipEntry metadata_;
+    uint64_t channel_ = 0;
     std::string prefix_;  // analog-1-K-
-    std::vector<Chunk> chunks_;
-    ZipFile member_;      // the chunk being read
-    size_t chunk_ = 0;    // its number in chunks_
-    uint64_t at_ = 0;     // the next sample it gives
+    bool every_chunk_ = false;
+    std::vector<Mark> marks_;
+    Chunk chunk_;         // the chunk being read, or last read
+    bool have_chunk_ = false;
+    ZipMemberReader member_;
+    bool member_open_ = false;
+    uint64_t at_ = 0;     // the next sample the member gives
     std::vector<uint8_t> raw_;
 };
 
 bool SessionStream::open(std::unique_ptr<ByteSource> bytes, std::string& error) {
-    source_.bytes = std::move(bytes);
-    zip_error_init(&source_.error);
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_function_create(zip_bytes, &source_, &err);
-    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-    if (src && !z) zip_source_free(src);
-    zip_error_fini(&err);
-    zip_.reset(z);
-    zip_int64_t meta = zip_ ? zip_name_locate(zip_.get(), "metadata", 0) : -1;
-    if (meta < 0) {
-        error = std::string(bad::unknown) + (zip_ ? ": a zip file without sigrok's metadata" : ": a damaged zip file");
+    bytes_ = std::move(bytes);
+    auto dir = find_zip_directory(*bytes_);
+    if (!dir) {
+        error = std::string(bad::unknown) + ": a damaged zip file";
         return false;
     }
-    std::vector<uint8_t> text;
-    if (!read_member(zip_.get(), zip_uint64_t(meta), max_metadata, text)) {
-        error = std::string(bad::unknown) + ": its metadata " +
-                unreadable(zip_.get(), zip_uint64_t(meta), max_metadata);
+    walk_ = std::make_unique<ZipDirectoryWalk>(*bytes_, *dir);
+    if (!read_metadata(error)) return false;
+    prefix_ = "analog-1-" + std::to_string(channel_) + "-";
+    if (!index(error)) return false;
+    if (count_ == 0) {
+        error = bad::no_samples;
+        return false;
+    }
+    return true;
+}
+
+bool SessionStream::read_metadata(std::string& error) {
+    const ZipDirectory& dir = walk_->directory();
+    bool found = false;
+    uint64_t at = dir.offset;
+    for (uint64_t k = 0; k < dir.entries && !found; ++k, at = metadata_.next) {
+        if (!walk_->read(at, metadata_)) {
+            error = std::string(bad::unknown) + ": a damaged zip file";
+            return false;
+        }
+        found = metadata_.name == "metadata";
+    }
+    if (!found) {
+        error = std::string(bad::unknown) + ": a zip file without sigrok's metadata";
+        return false;
+    }
+    std::string why = unreadable(metadata_);
+    if (why.empty() && metadata_.size > max_metadata)
+        why = "is larger than " + std::to_string(max_metadata >> 20) + " MiB (" + std::to_string(metadata_.size) +
+              " bytes)";
+    std::vector<uint8_t> text(size_t(why.empty() ? metadata_.size : 0));
+    if (why.empty() && (!member_.open(*bytes_, metadata_, why) || !member_.read(text, why) || !member_.finish(why))) {
+        member_.close();
+    }
+    if (!why.empty()) {
+        error = std::string(bad::unknown) + ": its metadata " + why;
         return false;
     }
     auto keys = section(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), "device 1");
 
-    uint64_t channel = 0;  // the first analog channel's number K
     std::string_view rate;
     bool has_rate = false;
     for (auto [key, value] : keys) {
         uint64_t k = 0;
-        if (key.starts_with("analog") && whole_number(key.substr(6), k) && k > 0 && (!channel || k < channel))
-            channel = k;
+        if (key.starts_with("analog") && whole_number(key.substr(6), k) && k > 0 && (!channel_ || k < channel_))
+            channel_ = k;
         if (key == "samplerate") {
             rate = value;
             has_rate = true;
         }
     }
-    if (!channel) {
+    if (!channel_) {
         error = bad::no_analog;
         return false;
     }
@@ -267,87 +235,182 @@ bool SessionStream::open(std::unique_ptr<ByteSource> bytes, std::string& error) 
         error = bad::zero_rate;
         return false;
     }
+    return true;
+}
 
-    // The channel's chunks, in the order of their numbers, with their sizes
-    // from the directory.
-    prefix_ = "analog-1-" + std::to_string(channel) + "-";
-    zip_int64_t entries = zip_get_num_entries(zip_.get(), 0);
-    for (zip_int64_t i = 0; i < entries; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(zip_.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
-        uint64_t m = chunk_number(st.name, prefix_);
-        if (!m) continue;
-        if (!(st.valid & ZIP_STAT_SIZE)) {
-            error = std::string(bad::unknown) + ": its directory gives no size for " + st.name;
+// The channel's chunks from the directory, each checked that it can be
+// read; marked every stride while their numbers rise in the directory's
+// order, else again, every one.
+bool SessionStream::index(std::string& error) {
+    const ZipDirectory& dir = walk_->directory();
+    uint64_t last = 0, ordinal = 0;
+    Chunk c;
+    uint64_t at = dir.offset;
+    for (uint64_t k = 0; k < dir.entries; ++k, at = c.entry.next) {
+        if (!walk_->read(at, c.entry)) {
+            error = std::string(bad::unknown) + ": a damaged zip file";
             return false;
         }
-        chunks_.push_back(Chunk{m, zip_uint64_t(i), 0, st.size / 4});
-    }
-    std::sort(chunks_.begin(), chunks_.end(), [](const Chunk& a, const Chunk& b) { return a.number < b.number; });
-    std::erase_if(chunks_, [](const Chunk& c) { return c.samples == 0; });
-    for (Chunk& c : chunks_) {
-        c.first = count_;
+        c.number = chunk_number(c.entry.name, prefix_);
+        if (!c.number) continue;
+        std::string name(c.entry.name);
+        if (std::string why = unreadable(c.entry); !why.empty()) {
+            error = std::string(bad::unknown) + ": its member " + name + " " + why;
+            return false;
+        }
+        if (c.entry.local > bytes_->size() || bytes_->size() - c.entry.local < 30 ||
+            bytes_->size() - c.entry.local - 30 < c.entry.compressed) {
+            error = std::string(bad::unknown) + ": a damaged zip file: " + name + " lies past the end of the file";
+            return false;
+        }
+        if (c.number <= last) every_chunk_ = true;
+        last = c.number;
+        c.samples = c.entry.size / 4;
+        if (every_chunk_ || !c.samples) continue;
+        if (ordinal++ % stride == 0) marks_.push_back(Mark{at, count_});
         if (__builtin_add_overflow(count_, c.samples, &count_)) {
             error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
             return false;
         }
     }
-    if (count_ == 0) {
-        error = bad::no_samples;
-        return false;
+    return every_chunk_ ? index_every_chunk(error) : true;
+}
+
+bool SessionStream::index_every_chunk(std::string& error) {
+    struct Numbered {
+        uint64_t number, at, samples;
+    };
+    std::vector<Numbered> chunks;
+    const ZipDirectory& dir = walk_->directory();
+    ZipEntry e;
+    uint64_t at = dir.offset;
+    for (uint64_t k = 0; k < dir.entries; ++k, at = e.next) {
+        if (!walk_->read(at, e)) {
+            error = std::string(bad::unknown) + ": a damaged zip file";
+            return false;
+        }
+        uint64_t m = chunk_number(e.name, prefix_);
+        if (m && e.size / 4) chunks.push_back(Numbered{m, at, e.size / 4});
+    }
+    std::stable_sort(chunks.begin(), chunks.end(),
+                     [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
+    marks_.clear();
+    marks_.reserve(chunks.size());
+    count_ = 0;
+    for (const Numbered& n : chunks) {
+        marks_.push_back(Mark{n.at, count_});
+        if (__builtin_add_overflow(count_, n.samples, &count_)) {
+            error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
+            return false;
+        }
     }
     return true;
 }
 
-bool SessionStream::fail(const std::string& what, std::string& error) {
-    std::string why = source_.bytes->fault();
-    error = prefix_ + std::to_string(chunks_[chunk_].number) + " " + what +
-            (why.empty() ? std::string() : ": " + why);
-    member_.reset();
+std::string SessionStream::directory_fault() const {
+    std::string why = bytes_->fault();
+    return "its directory cannot be read again: " + (why.empty() ? std::string("the file changed while it played") : why);
+}
+
+bool SessionStream::chunk_at(uint64_t at, Chunk& c) {
+    if (!walk_->read(at, c.entry)) return false;
+    c.number = chunk_number(c.entry.name, prefix_);
+    c.samples = c.entry.size / 4;
+    c.entry.name = {};
+    return c.number && c.samples;
+}
+
+bool SessionStream::load(size_t mark, Chunk& c, std::string& error) {
+    if (!chunk_at(marks_[mark].at, c)) {
+        error = directory_fault();
+        return false;
+    }
+    c.first = marks_[mark].first;
+    c.ordinal = every_chunk_ ? mark : mark * stride;
+    return true;
+}
+
+bool SessionStream::advance(Chunk& c, std::string& error) {
+    if (every_chunk_) {
+        if (c.ordinal + 1 >= marks_.size()) {
+            error = directory_fault();
+            return false;
+        }
+        return load(size_t(c.ordinal + 1), c, error);
+    }
+    const ZipDirectory& dir = walk_->directory();
+    const uint64_t first = c.first + c.samples, ordinal = c.ordinal + 1;
+    for (uint64_t at = c.entry.next; at < dir.offset + dir.size;) {
+        if (chunk_at(at, c)) {
+            c.first = first;
+            c.ordinal = ordinal;
+            return true;
+        }
+        if (c.entry.next <= at) break;  // no entry there
+        at = c.entry.next;
+    }
+    error = directory_fault();
     return false;
 }
 
-bool SessionStream::reopen(size_t chunk, std::string& error) {
-    chunk_ = chunk;
-    at_ = chunks_[chunk].first;
-    member_.reset(zip_fopen_index(zip_.get(), chunks_[chunk].index, 0));
-    if (!member_) return fail(std::string("cannot be opened: ") + zip_strerror(zip_.get()), error);
+bool SessionStream::seek(uint64_t sample, std::string& error) {
+    member_open_ = false;
+    auto after = std::upper_bound(marks_.begin(), marks_.end(), sample,
+                                  [](uint64_t s, const Mark& m) { return s < m.first; });
+    const size_t mark = size_t(after - marks_.begin()) - 1;
+    Chunk c;
+    // On from the chunk read last when the sample lies ahead of it and no
+    // mark lies between them.
+    if (have_chunk_ && !every_chunk_ && chunk_.first <= sample && chunk_.ordinal >= mark * stride) {
+        c = chunk_;
+    } else if (!load(mark, c, error)) {
+        return fail("", error);
+    }
+    while (sample >= c.first + c.samples)
+        if (!advance(c, error)) return fail("", error);
+    chunk_ = c;
+    have_chunk_ = true;
+    at_ = c.first;
+    std::string why;
+    if (!member_.open(*bytes_, c.entry, why)) return fail(why, error);
+    member_open_ = true;
     return true;
+}
+
+bool SessionStream::fail(const std::string& what, std::string& error) {
+    if (!what.empty()) error = prefix_ + std::to_string(chunk_.number) + " " + what;
+    member_.close();
+    member_open_ = false;
+    return false;
 }
 
 bool SessionStream::read(uint64_t first, std::span<float> out, std::string& error) {
     size_t done = 0;
     while (done < out.size()) {
-        uint64_t want = first + done;
-        const Chunk& c = chunks_[chunk_];
-        // The chunk that holds the sample, unless the open one does at or
-        // after where it stands.
-        if (!member_ || want < at_ || want >= c.first + c.samples) {
-            auto next = std::upper_bound(chunks_.begin(), chunks_.end(), want,
-                                         [](uint64_t s, const Chunk& k) { return s < k.first; });
-            if (!reopen(size_t(next - chunks_.begin()) - 1, error)) return false;
+        const uint64_t want = first + done;
+        if (!member_open_ || want < at_ || want >= chunk_.first + chunk_.samples) {
+            if (!seek(want, error)) return false;
         }
-        const Chunk& k = chunks_[chunk_];
         // Whole floats up to the end of the chunk; those before want are read over.
-        uint64_t upto = std::min(k.first + k.samples, first + out.size());
+        const uint64_t end = chunk_.first + chunk_.samples;
+        const uint64_t upto = std::min(end, first + out.size());
         raw_.resize(size_t(std::min<uint64_t>(upto - at_, 16384)) * 4);
-        zip_int64_t n = 0;
-        for (size_t got = 0; got < raw_.size(); got += size_t(n)) {
-            n = zip_fread(member_.get(), raw_.data() + got, raw_.size() - got);
-            if (n < 0) return fail(std::string("cannot be read: ") + zip_file_strerror(member_.get()), error);
-            if (n == 0)
-                return fail("ends before the " + std::to_string(k.samples * 4) + " bytes its directory gives", error);
-        }
+        std::string why;
+        if (!member_.read(raw_, why)) return fail(why, error);
         for (size_t b = 0; b < raw_.size(); b += 4, ++at_) {
             if (at_ < want) continue;
             float v = std::bit_cast<float>(uint32_t(raw_[b]) | uint32_t(raw_[b + 1]) << 8 |
                                            uint32_t(raw_[b + 2]) << 16 | uint32_t(raw_[b + 3]) << 24);
             if (!std::isfinite(v)) {
                 error = "sample " + std::to_string(at_) + " is not a finite number";
-                member_.reset();
-                return false;
+                return fail("", error);
             }
             out[done++] = v;
+        }
+        if (at_ == end) {
+            // The chunk read whole: it must be what its directory says.
+            if (!member_.finish(why)) return fail(why, error);
+            member_open_ = false;
         }
     }
     return true;

@@ -85,9 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"RecordWithoutTheFormatsModule", "true", "--record .",
                   "--record: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
                   "DIR/lib/velkor"},
-        StartCase{"SessionWithoutTheFormatsModule", "printf 'PK\\003\\004' > s.sr", "--signal file=s.sr",
-                  "s.sr: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
+        StartCase{"AudioWithoutTheFormatsModule", "printf 'RIFF' > t.wav", "--signal file=t.wav",
+                  "t.wav: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
                   "DIR/lib/velkor"},
+        // A session is read with no module at all.
+        StartCase{"SessionWithoutTheFormatsModule",
+                  "sigrok-cli -d demo:analog_channels=1:logic_channels=0 --samples 100 -o s.sr", "--signal file=s.sr",
+                  no_terminal},
         StartCase{"WindowWithoutItsModule", "true", "--display window",
                   "cannot find the window module velkor-window.so beside DIR/bin/velkor or in DIR/lib/velkor"},
         // A module that others may write is not loaded; one in its owner's
