@@ -97,8 +97,13 @@ bool parse_samplerate(std::string_view s, uint64_t& samples, uint64_t& per_us) {
 
 // The number M of a member named prefix + M, or 0.
 uint64_t chunk_number(std::string_view name, std::string_view prefix) {
+    // Every entry of a long session passes here at the start: digits by hand.
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 19 || !name.starts_with(prefix)) return 0;
     uint64_t m = 0;
-    if (!name.starts_with(prefix) || !whole_number(name.substr(prefix.size()), m)) return 0;
+    for (char ch : name.substr(prefix.size())) {
+        if (ch < '0' || ch > '9') return 0;
+        m = m * 10 + uint64_t(ch - '0');
+    }
     return m;
 }
 
@@ -243,6 +248,7 @@ bool SessionStream::read_metadata(std::string& error) {
 // order, else again, every one.
 bool SessionStream::index(std::string& error) {
     const ZipDirectory& dir = walk_->directory();
+    const uint64_t size = bytes_->size();
     uint64_t last = 0, ordinal = 0;
     Chunk c;
     uint64_t at = dir.offset;
@@ -253,14 +259,13 @@ bool SessionStream::index(std::string& error) {
         }
         c.number = chunk_number(c.entry.name, prefix_);
         if (!c.number) continue;
-        std::string name(c.entry.name);
-        if (std::string why = unreadable(c.entry); !why.empty()) {
-            error = std::string(bad::unknown) + ": its member " + name + " " + why;
+        if (c.entry.encrypted() || !c.entry.readable_method()) {
+            error = std::string(bad::unknown) + ": its member " + std::string(c.entry.name) + " " + unreadable(c.entry);
             return false;
         }
-        if (c.entry.local > bytes_->size() || bytes_->size() - c.entry.local < 30 ||
-            bytes_->size() - c.entry.local - 30 < c.entry.compressed) {
-            error = std::string(bad::unknown) + ": a damaged zip file: " + name + " lies past the end of the file";
+        if (c.entry.local > size || size - c.entry.local < 30 || size - c.entry.local - 30 < c.entry.compressed) {
+            error = std::string(bad::unknown) + ": a damaged zip file: " + std::string(c.entry.name) +
+                    " lies past the end of the file";
             return false;
         }
         if (c.number <= last) every_chunk_ = true;
