@@ -9,6 +9,7 @@
 #include "entry/module.h"
 #include "formats/module.h"
 #include "formats/pngversion.h"
+#include "formats/zlibversion.h"
 #include "term/version.h"
 #include "window/module.h"
 
@@ -51,7 +52,8 @@ void print_version(std::FILE* out) {
     std::string revision = build_revision();
     std::fprintf(out, "velkor %s%s\n", VELKOR_VERSION, revision.empty() ? "" : (" (git " + revision + ")").c_str());
     // libieee1284 tells no running version of its own.
-    std::string built = ncurses_version() + "libieee1284\t" + built_ieee1284_version() + "\t\n" + png_version();
+    std::string built =
+        ncurses_version() + "libieee1284\t" + built_ieee1284_version() + "\t\n" + png_version() + zlib_versions();
     std::fprintf(out, "built with %s\n", said(built).c_str());
     std::fprintf(out, "%s\n", module_line("window module", window_module_file, window_module_versions).c_str());
     std::fprintf(out, "%s\n", module_line("formats module", formats_module_file, formats_module_versions).c_str());

@@ -35,8 +35,8 @@ TEST(Version, NamesTheLibrariesBuiltAgainst) {
     ShellRun version = run_shell(std::string(VELKOR_BINARY) + " --version </dev/null 2>&1");
     ASSERT_EQ(version.status, 0) << version.out;
     const std::string num = R"([0-9]+(\.[0-9]+)+( \(running [0-9.]+\))?)";
-    EXPECT_TRUE(std::regex_match(lines_of(version.out).at(1),
-                                 std::regex("built with ncurses " + num + ", libieee1284 " + num + ", libpng " + num)))
+    EXPECT_TRUE(std::regex_match(lines_of(version.out).at(1), std::regex("built with ncurses " + num + ", libieee1284 " +
+                                                                         num + ", libpng " + num + ", zlib " + num)))
         << version.out;
     EXPECT_TRUE(std::regex_match(lines_of(version.out).at(2), std::regex(".*velkor-window.so: SDL2 " + num)))
         << version.out;
