@@ -31,6 +31,7 @@ public:
     int64_t read_at(uint64_t offset, std::span<uint8_t> out) override {
         if (offset >= bytes_.size()) return 0;
         size_t n = std::min(out.size(), size_t(bytes_.size() - offset));
+        if (n == 0) return 0;
         std::memcpy(out.data(), bytes_.data() + offset, n);
         return int64_t(n);
     }

@@ -195,6 +195,7 @@ bool ZipMemberReader::read(std::span<uint8_t> out, std::string& error) {
         error = damaged("it ends before the " + std::to_string(out_ + out.size()) + " bytes asked of it");
         return false;
     }
+    if (out.empty()) return true;
     if (!inflating_) {
         if (!read_exact(*bytes_, data_ + out_, out)) {
             error = damaged("its data runs past the end of the file");
