@@ -25,7 +25,7 @@ std::optional<Recording> read_srzip(Bytes file, std::string& error);
 // The sample rate of a frame in whole Hz: 1,000,000 / period, rounded.
 uint64_t frame_samplerate(const FrameColumns& cols);
 
-// The zip archive's bytes into out; false with error set when libzip fails.
+// The zip archive's bytes into out; false with error set when zlib fails.
 bool encode_srzip(const FrameColumns& cols, std::string& out, std::string& error);
 
 }  // namespace velkor::plat
