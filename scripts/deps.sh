@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev libzip-dev zlib1g-dev libsndfile1-dev
+  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev zlib1g-dev libsndfile1-dev
 )
 # dpkg-shlibdeps (dpkg-dev) and file, which CPack's DEB generator runs.
 deb_packages=(

@@ -11,7 +11,7 @@
 #pragma GCC poison SDL_Init SDL_CreateWindow SDL_PollEvent              // SDL
 #pragma GCC poison ieee1284_find_ports ieee1284_claim ieee1284_open     // libieee1284
 #pragma GCC poison png_create_write_struct png_create_read_struct       // libpng
-#pragma GCC poison zip_open zip_source_buffer                           // libzip
+#pragma GCC poison inflateInit2_ deflateInit2_                         // zlib
 #pragma GCC poison sf_open sf_readf_float                               // libsndfile
 #pragma GCC poison inb outb inw outw inl outl ioperm iopl               // the port, past the PC
 // Every header of the platform but its API declares its names in velkor::plat.

@@ -27,18 +27,11 @@ std::unique_ptr<SampleStream> audio_from_module(std::unique_ptr<ByteSource> byte
     return m ? m->open_audio(std::move(bytes), error) : nullptr;
 }
 
-bool encode_srzip_in_module(const FrameColumns& cols, std::string& out, std::string& error) {
-    const ModuleFormats* m = module(error);
-    return m && m->encode_srzip(cols, out, error);
-}
-
 }  // namespace
-
-bool formats_module_ready(std::string& error) { return module(error) != nullptr; }
 
 const FormatTable& lazy_formats() {
     static constexpr FormatTable table{read_scope_csv, open_srzip, audio_from_module,
-                                       frame_csv, encode_png, encode_srzip_in_module};
+                                       frame_csv, encode_png, encode_srzip};
     return table;
 }
 

@@ -129,10 +129,6 @@ void check_outputs(const Options& o, HeldOutputs& held) {
         wiring.recorder = std::make_unique<Recorder>(*o.record_dir, o.record_max, lazy_formats());
         run.outputs.recorder = wiring.recorder.get();
     }
-    // A frame saved or recorded needs the formats module: a run without it
-    // is refused now rather than at the first frame.
-    if ((o.save_dir || o.record_dir) && !formats_module_ready(error))
-        fail((o.save_dir ? "--save: " : "--record: ") + error);
     if (o.dvm_log) {
         const std::string& path = *o.dvm_log;
         auto verdict = held.check(path, error);

@@ -2,7 +2,6 @@
 // module, so that they are told only when it loads. One line per library:
 // name, the version built against, the one running, tab-separated.
 #include <sndfile.h>
-#include <zip.h>
 
 #include <string>
 #include <string_view>
@@ -18,7 +17,7 @@ extern "C" const char* velkor_formats_versions() {
     // version, so the build gives the one it was built against.
     std::string_view sndfile = sf_version_string();
     if (sndfile.starts_with("libsndfile-")) sndfile.remove_prefix(11);
-    static const std::string lines = std::string("libzip\t") + LIBZIP_VERSION + "\t" + zip_libzip_version() + "\n" +
-                                     "libsndfile\t" + VELKOR_SNDFILE_VERSION + "\t" + std::string(sndfile) + "\n";
+    static const std::string lines =
+        std::string("libsndfile\t") + VELKOR_SNDFILE_VERSION + "\t" + std::string(sndfile) + "\n";
     return lines.c_str();
 }

@@ -1,11 +1,10 @@
-// The formats that need a library of their own (libzip for sigrok sessions,
-// read and written; libsndfile for audio), as the formats module exports
-// them: one table under one C name, found with dlsym.
+// The formats that need a library of their own (libsndfile, for audio files),
+// as the formats module exports them: one table under one C name, found with
+// dlsym.
 #pragma once
 
 #include <string>
 
-#include "formats/frame.h"
 #include "formats/samples.h"
 #include "formats/stream.h"
 
@@ -13,7 +12,6 @@ namespace velkor::plat {
 
 struct ModuleFormats {
     StreamOpener open_audio;
-    bool (*encode_srzip)(const FrameColumns& cols, std::string& out, std::string& error);
 };
 
 constexpr const char* formats_module_file = "velkor-formats.so";

@@ -1,7 +1,7 @@
 // A sigrok session file (srzip, version 2), both ways: read as a recording
 // (its first analog channel at the samplerate of its metadata), and a frame
 // written as one analog channel CH1 in volts, as sigrok-cli and PulseView
-// read it. Both need libzip: they are built into the formats module.
+// read it. Both need only zlib: they are built into the program.
 #pragma once
 
 #include <cstdint>

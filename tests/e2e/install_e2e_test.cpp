@@ -52,9 +52,8 @@ TEST(Installed, RunsFromAnotherDirectory) {
     EXPECT_NE(lines[1].find(", libieee1284 "), std::string::npos) << version.out;
     EXPECT_EQ(lines[2].rfind("window module " + tree.prefix() + "/lib/velkor/velkor-window.so: SDL2 ", 0), 0u)
         << version.out;
-    EXPECT_EQ(lines[3].rfind("formats module " + tree.prefix() + "/lib/velkor/velkor-formats.so: libzip ", 0), 0u)
+    EXPECT_EQ(lines[3].rfind("formats module " + tree.prefix() + "/lib/velkor/velkor-formats.so: libsndfile ", 0), 0u)
         << version.out;
-    EXPECT_NE(lines[3].find(", libsndfile "), std::string::npos) << version.out;
 
     ShellRun ports = run_shell(cd + shell_quote(tree.bin()) + " --list-ports </dev/null 2>&1");
     EXPECT_EQ(ports.status, 0) << ports.out;

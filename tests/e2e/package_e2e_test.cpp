@@ -60,8 +60,9 @@ TEST(Package, DependsOnTheLibrariesAloneAndRecommendsTheTools) {
     Package p;
     ASSERT_FALSE(p.deb.empty()) << p.log;
     const std::string depends = p.field("Depends");
-    for (const char* lib : {"libncursesw6", "libieee1284-3", "libpng16-16", "libsdl2-2.0-0", "libzip4", "libsndfile1"})
+    for (const char* lib : {"libncursesw6", "libieee1284-3", "libpng16-16", "libsdl2-2.0-0", "zlib1g", "libsndfile1"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " not in " << depends;
+    EXPECT_EQ(depends.find("libzip"), std::string::npos) << depends;
     for (const char* tool : {"gtest", "gmock", "benchmark", "fuse", "tmux", "xvfb", "sox", "sigrok", "pulseview",
                              "gnuplot", "gtkwave", "lintian", "mandoc"})
         EXPECT_EQ(depends.find(tool), std::string::npos) << tool << " in " << depends;
@@ -102,7 +103,7 @@ TEST(Package, ItsVelkorRunsWhereItIsUnpacked) {
     EXPECT_EQ(version.status, 0) << version.out;
     EXPECT_NE(version.out.find("window module " + root + "/usr/lib/velkor/velkor-window.so: SDL2 "), std::string::npos)
         << version.out;
-    EXPECT_NE(version.out.find("formats module " + root + "/usr/lib/velkor/velkor-formats.so: libzip "),
+    EXPECT_NE(version.out.find("formats module " + root + "/usr/lib/velkor/velkor-formats.so: libsndfile "),
               std::string::npos)
         << version.out;
     ShellRun tone = run_shell(cd + "sox -n -r 8000 -c 1 tone.wav synth 0.1 sine 50 2>&1");

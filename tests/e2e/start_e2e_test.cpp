@@ -59,6 +59,8 @@ const char* const keep = KEEP_TRACE;
     "time.sleep(20)\" >/dev/null 2>&1 &) && for i in $(seq 100); do test -e held && break; sleep 0.05; "  \
     "done; test -e held"
 const char* const kept = "cmp keep.vcd keep.orig && ! test -e new.csv";
+// A short tone in t.wav, for the rows that need the formats module.
+#define TONE "sox -n -r 8000 -c 1 t.wav synth 0.1 sine 50"
 const char* const no_terminal = "standard input and output must be a terminal (see --help)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,17 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot create the wire trace t.fifo: a FIFO with no reader (start the reader first)"},
         StartCase{"DvmLogFifoWithNoReader", "mkfifo l.fifo", "--dvm-log l.fifo",
                   "--dvm-log l.fifo: a FIFO with no reader (start the reader first)"},
-        StartCase{"FormatsModuleFifo", "mkfifo bin/velkor-formats.so", "--save .",
-                  "--save: cannot load the formats module DIR/bin/velkor-formats.so: not a regular file"},
+        StartCase{"FormatsModuleFifo", "mkfifo bin/velkor-formats.so && " TONE, "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: not a regular file"},
         StartCase{"WindowModuleFifo", "mkfifo bin/velkor-window.so", "--display window",
                   "cannot load the window module DIR/bin/velkor-window.so: not a regular file"},
         // A module that a run's options need, missing: said at start.
-        StartCase{"SaveWithoutTheFormatsModule", "true", "--save .",
-                  "--save: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
-                  "DIR/lib/velkor"},
-        StartCase{"RecordWithoutTheFormatsModule", "true", "--record .",
-                  "--record: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
-                  "DIR/lib/velkor"},
+        // Frames are saved and recorded with no module at all.
+        StartCase{"SaveAndRecordWithoutTheFormatsModule", "mkdir r", "--save . --record r", no_terminal},
         StartCase{"AudioWithoutTheFormatsModule", "printf 'RIFF' > t.wav", "--signal file=t.wav",
                   "t.wav: cannot find the formats module velkor-formats.so beside DIR/bin/velkor or in "
                   "DIR/lib/velkor"},
@@ -96,21 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot find the window module velkor-window.so beside DIR/bin/velkor or in DIR/lib/velkor"},
         // A module that others may write is not loaded; one in its owner's
         // own group is (the run then goes on to want a terminal).
-        StartCase{"FormatsModuleAnyoneMayWrite", "cp " VELKOR_FORMATS_MODULE " bin/ && chmod 0646 bin/*.so",
-                  "--save .", "--save: cannot load the formats module DIR/bin/velkor-formats.so: anyone may write it "
-                              "(mode 0646)"},
+        StartCase{"FormatsModuleAnyoneMayWrite", "cp " VELKOR_FORMATS_MODULE " bin/ && chmod 0646 bin/*.so && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: anyone may write it (mode 0646)"},
         StartCase{"WindowModuleInAFolderAnyoneMayWrite", "cp " VELKOR_WINDOW_MODULE " bin/ && chmod 0777 bin",
                   "--display window",
                   "cannot load the window module DIR/bin/velkor-window.so: its folder DIR/bin: anyone may write it "
                   "(mode 0777)"},
         StartCase{"FormatsModuleInAFolderOfAWiderGroup",
-                  "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp users bin && chmod 0775 bin", "--save .",
-                  "--save: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR/bin: its group "
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp users bin && chmod 0775 bin && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR/bin: its group "
                   "users may write it (mode 0775)",
                   "true", true},
         StartCase{"FormatsModuleInItsOwnersGroupLoads",
-                  "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp $(id -g) bin/*.so && chmod 0664 bin/*.so", "--save .",
-                  no_terminal},
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp $(id -g) bin/*.so && chmod 0664 bin/*.so && " TONE,
+                  "--signal file=t.wav", no_terminal},
         // A run refused at start has created, cut or written nothing.
         StartCase{"NoDisplayLeavesTheTraceAndTheLog", KEEP_TRACE " && cp " VELKOR_WINDOW_MODULE " bin/",
                   "--display window --wire-trace keep.vcd --dvm-log new.csv",

@@ -41,7 +41,7 @@ TEST(Version, NamesTheLibrariesBuiltAgainst) {
     EXPECT_TRUE(std::regex_match(lines_of(version.out).at(2), std::regex(".*velkor-window.so: SDL2 " + num)))
         << version.out;
     EXPECT_TRUE(std::regex_match(lines_of(version.out).at(3),
-                                 std::regex(".*velkor-formats.so: libzip " + num + ", libsndfile " + num)))
+                                 std::regex(".*velkor-formats.so: libsndfile " + num)))
         << version.out;
 }
 

@@ -1,8 +1,8 @@
-// The modules: the window (SDL2) and the file formats that need libzip or
-// libsndfile. The program itself links none of those libraries, finds each
-// module next to its own real path or in ../lib/velkor/ from it (an
-// installed tree) wherever that is, and a module missing or broken there
-// ends the run that needs it with one line naming it and status 2.
+// The modules: the window (SDL2) and the audio files (libsndfile). The
+// program itself links none of those libraries, finds each module next to its
+// own real path or in ../lib/velkor/ from it (an installed tree) wherever that
+// is, and a module missing or broken there ends the run that needs it with one
+// line naming it and status 2.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -29,13 +29,15 @@ Shell sh(const std::string& cmd) { return run_shell("(" + cmd + ") </dev/null");
 TEST(Modules, OnlyTheModulesLinkTheirLibraries) {
     Shell program = sh(std::string("ldd ") + VELKOR_BINARY);
     ASSERT_EQ(program.status, 0) << program.out;
-    for (const char* lib : {"libSDL2", "libzip", "libsndfile", "libcrypto"})
+    for (const char* lib : {"libSDL2", "libzip", "libsndfile", "libcrypto", "libFLAC", "libvorbis"})
         EXPECT_EQ(program.out.find(lib), std::string::npos) << lib << " in\n" << program.out;
     Shell window = sh(std::string("ldd ") + VELKOR_WINDOW_MODULE);
     EXPECT_NE(window.out.find("libSDL2"), std::string::npos) << window.out;
     Shell formats = sh(std::string("ldd ") + VELKOR_FORMATS_MODULE);
-    EXPECT_NE(formats.out.find("libzip"), std::string::npos) << formats.out;
     EXPECT_NE(formats.out.find("libsndfile"), std::string::npos) << formats.out;
+    // A replayed audio file maps no zip library nor what it pulls in.
+    for (const char* lib : {"libzip", "libcrypto", "libbz2"})
+        EXPECT_EQ(formats.out.find(lib), std::string::npos) << lib << " in\n" << formats.out;
 }
 
 // A shared library this process has loaded, that is no module of ours.
