@@ -18,7 +18,8 @@ public:
     // The size the bytes had when they were opened.
     virtual uint64_t size() const = 0;
     // Up to out.size() bytes from offset into out: how many (fewer only at
-    // the end), or -1 with fault() saying why in one line.
+    // the end), or -1 with fault() saying why in one line. Safe from several
+    // threads at once.
     virtual int64_t read_at(uint64_t offset, std::span<uint8_t> out) = 0;
     // Why the last read failed or came short before size(); empty: it did not.
     virtual std::string fault() const { return {}; }

@@ -18,10 +18,12 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "formats/srzip.h"
+#include "formats/srzipscan.h"
 #include "formats/stream.h"
 #include "formats/zipread.h"
 
@@ -95,18 +97,6 @@ bool parse_samplerate(std::string_view s, uint64_t& samples, uint64_t& per_us) {
     return true;
 }
 
-// The number M of a member named prefix + M, or 0.
-uint64_t chunk_number(std::string_view name, std::string_view prefix) {
-    // Every entry of a long session passes here at the start: digits by hand.
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 19 || !name.starts_with(prefix)) return 0;
-    uint64_t m = 0;
-    for (char ch : name.substr(prefix.size())) {
-        if (ch < '0' || ch > '9') return 0;
-        m = m * 10 + uint64_t(ch - '0');
-    }
-    return m;
-}
-
 // Why a member cannot be read here, as the end of a line naming it; empty
 // when it can be.
 std::string unreadable(const ZipEntry& e) {
@@ -124,6 +114,7 @@ public:
 
 private:
     static constexpr uint64_t stride = 256;  // chunks a mark, in order
+    static constexpr uint64_t parted_directory = 4 << 20;
 
     // A chunk of the channel: its entry, its number, its first sample and
     // how many it holds (whole floats only, as sigrok reads them), and how
@@ -135,10 +126,7 @@ private:
         uint64_t samples = 0;
         uint64_t ordinal = 0;
     };
-    struct Mark {
-        uint64_t at;     // its entry in the directory
-        uint64_t first;  // its first sample
-    };
+    using Mark = ChunkMark;
 
     bool read_metadata(std::string& error);
     bool index(std::string& error);
@@ -248,6 +236,16 @@ bool SessionStream::read_metadata(std::string& error) {
 // order, else again, every one.
 bool SessionStream::index(std::string& error) {
     const ZipDirectory& dir = walk_->directory();
+    // A long directory, walked in parts at once when all is well; anything
+    // amiss is found and said by the one walk below.
+    if (dir.size >= parted_directory) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        if (auto scan = scan_in_parts(*bytes_, dir, prefix_, stride, std::min(cores, 4u))) {
+            count_ = scan->samples;
+            marks_ = std::move(scan->marks);
+            return true;
+        }
+    }
     const uint64_t size = bytes_->size();
     uint64_t last = 0, ordinal = 0;
     Chunk c;
@@ -272,7 +270,8 @@ bool SessionStream::index(std::string& error) {
         last = c.number;
         c.samples = c.entry.size / 4;
         if (every_chunk_ || !c.samples) continue;
-        if (ordinal++ % stride == 0) marks_.push_back(Mark{at, count_});
+        if (ordinal % stride == 0) marks_.push_back(Mark{at, count_, ordinal});
+        ++ordinal;
         if (__builtin_add_overflow(count_, c.samples, &count_)) {
             error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
             return false;
@@ -303,7 +302,7 @@ bool SessionStream::index_every_chunk(std::string& error) {
     marks_.reserve(chunks.size());
     count_ = 0;
     for (const Numbered& n : chunks) {
-        marks_.push_back(Mark{n.at, count_});
+        marks_.push_back(Mark{n.at, count_, marks_.size()});
         if (__builtin_add_overflow(count_, n.samples, &count_)) {
             error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
             return false;
@@ -331,7 +330,7 @@ bool SessionStream::load(size_t mark, Chunk& c, std::string& error) {
         return false;
     }
     c.first = marks_[mark].first;
-    c.ordinal = every_chunk_ ? mark : mark * stride;
+    c.ordinal = marks_[mark].ordinal;
     return true;
 }
 
@@ -366,7 +365,7 @@ bool SessionStream::seek(uint64_t sample, std::string& error) {
     Chunk c;
     // On from the chunk read last when the sample lies ahead of it and no
     // mark lies between them.
-    if (have_chunk_ && !every_chunk_ && chunk_.first <= sample && chunk_.ordinal >= mark * stride) {
+    if (have_chunk_ && !every_chunk_ && chunk_.first <= sample && chunk_.ordinal >= marks_[mark].ordinal) {
         c = chunk_;
     } else if (!load(mark, c, error)) {
         return fail("", error);

@@ -73,8 +73,7 @@ std::string zip_method_name(uint16_t method) {
     }
 }
 
-bool ZipDirectoryWalk::fill(uint64_t at, size_t need) {
-    if (at >= buf_at_ && at + need <= buf_at_ + buf_.size()) return true;
+bool ZipDirectoryWalk::refill(uint64_t at, size_t need) {
     const uint64_t end = dir_.offset + dir_.size;
     if (at > end || end - at < need) return false;
     buf_.resize(size_t(std::min<uint64_t>(end - at, std::max<size_t>(need, 1 << 16))));
@@ -104,8 +103,9 @@ bool ZipDirectoryWalk::read(uint64_t at, ZipEntry& e) {
     e.at = at;
     e.next = at + whole;
     // The zip64 field gives those of the three that are all ones, in this order.
+    const bool zip64 = e.size == 0xFFFFFFFF || e.compressed == 0xFFFFFFFF || e.local == 0xFFFFFFFF;
     const uint8_t* x = p + entry_size + name;
-    for (const uint8_t* end = x + extra; end - x >= 4;) {
+    for (const uint8_t* end = zip64 ? x + extra : x; end - x >= 4;) {
         const size_t len = le16(x + 2);
         if (size_t(end - x - 4) < len) return false;
         if (le16(x) == 1) {

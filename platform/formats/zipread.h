@@ -59,7 +59,11 @@ public:
     const ZipDirectory& directory() const { return dir_; }
 
 private:
-    bool fill(uint64_t at, size_t need);
+    // Bytes [at, at + need) of the directory in the buffer.
+    bool fill(uint64_t at, size_t need) {
+        return (at >= buf_at_ && at - buf_at_ + need <= buf_.size()) || refill(at, need);
+    }
+    bool refill(uint64_t at, size_t need);
 
     ByteSource& bytes_;
     ZipDirectory dir_;

@@ -40,6 +40,7 @@ int64_t FileBytes::read_at(uint64_t offset, std::span<uint8_t> out) {
         ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, off_t(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            std::lock_guard lk(m_);
             fault_ = std::strerror(errno);
             return -1;
         }
@@ -49,10 +50,16 @@ int64_t FileBytes::read_at(uint64_t offset, std::span<uint8_t> out) {
     // Short of the size it had when it was opened: it shrank meanwhile.
     if (got < out.size() && offset + got < size_) {
         struct stat st;
+        std::lock_guard lk(m_);
         fault_ = ::fstat(fd_, &st) == 0 ? "the file shrank to " + std::to_string(st.st_size) + " bytes while it played"
                                         : std::string(std::strerror(errno));
     }
     return int64_t(got);
+}
+
+std::string FileBytes::fault() const {
+    std::lock_guard lk(m_);
+    return fault_;
 }
 
 }  // namespace velkor::plat

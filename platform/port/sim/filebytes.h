@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "formats/bytesource.h"
@@ -20,12 +21,13 @@ public:
 
     uint64_t size() const override { return size_; }
     int64_t read_at(uint64_t offset, std::span<uint8_t> out) override;
-    std::string fault() const override { return fault_; }
+    std::string fault() const override;
 
 private:
     FileBytes(int fd, uint64_t size) : fd_(fd), size_(size) {}
     int fd_;
     uint64_t size_;
+    mutable std::mutex m_;  // for fault_: reads may come from several threads
     std::string fault_;
 };
 

@@ -1,0 +1,135 @@
+// A long session's directory walked in parts at once gives what one walk
+// gives, or nothing (and the one walk decides): with parts that must start on
+// entries found by their signature, also where names hold that signature.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/bytesource.h"
+#include "formats/srzip.h"
+#include "formats/srzipscan.h"
+#include "formats/zipread.h"
+#include "support/pngread.h"
+#include "support/referee.h"
+
+namespace velkor::test {
+namespace {
+
+// Sample k of the recording: exact as a float.
+float value(uint64_t k) { return float(k % 1000) - 500.0f; }
+
+// A session of `chunks` chunks of 1 to 3 floats, each followed by a member
+// of another kind: a second channel's chunk, or (with traps) a member whose
+// name holds the directory entry's signature, so that a part that starts by
+// looking for the signature may start in the middle of a name.
+std::string session(const TempDir& d, int chunks, bool traps) {
+    const std::string path = d.file(traps ? "traps.sr" : "plain.sr");
+    const std::string py =
+        "import struct,zipfile\n"
+        "z=zipfile.ZipFile('" + path + "','w',zipfile.ZIP_STORED)\n"
+        "z.writestr('version','2')\n"
+        "z.writestr('metadata','[device 1]\\nsamplerate=1 MHz\\nanalog1=A0\\nanalog2=A1\\n')\n"
+        "k=0\n"
+        "for m in range(1," + std::to_string(chunks + 1) + "):\n"
+        "  n=1+m%3\n"
+        "  z.writestr('analog-1-1-%d'%m,b''.join(struct.pack('<f',float((k+q)%1000)-500) for q in range(n)))\n"
+        "  k+=n\n"
+        "  z.writestr(('PK\\x01\\x02PK\\x01\\x02-%d' if " + std::string(traps ? "True" : "False") +
+        " else 'analog-1-2-%d')%m,b'\\0\\0\\0\\0')\n";
+    ToolRun made = run_tool("python3 -c " + shell_quote(py));
+    EXPECT_EQ(made.status, 0) << made.out;
+    return slurp(path);
+}
+
+struct Scanned {
+    std::unique_ptr<plat::MemoryBytes> bytes;
+    plat::ZipDirectory dir;
+};
+
+Scanned directory_of(const std::string& zip) {
+    Scanned s{std::make_unique<plat::MemoryBytes>(
+                  plat::Bytes(reinterpret_cast<const uint8_t*>(zip.data()), zip.size())),
+              {}};
+    auto dir = plat::find_zip_directory(*s.bytes);
+    EXPECT_TRUE(dir);
+    if (dir) s.dir = *dir;
+    return s;
+}
+
+void expect_same(const plat::ChunkScan& a, const plat::ChunkScan& b, const std::string& what) {
+    EXPECT_EQ(a.samples, b.samples) << what;
+    ASSERT_EQ(a.marks.size(), b.marks.size()) << what;
+    for (size_t k = 0; k < a.marks.size(); ++k) {
+        ASSERT_EQ(a.marks[k].at, b.marks[k].at) << what << ", mark " << k;
+        ASSERT_EQ(a.marks[k].first, b.marks[k].first) << what << ", mark " << k;
+        ASSERT_EQ(a.marks[k].ordinal, b.marks[k].ordinal) << what << ", mark " << k;
+    }
+}
+
+// Marked at every chunk, so that the parts' marks must be the one walk's.
+TEST(SessionScan, InPartsMarksEveryChunkAsOneWalk) {
+    TempDir d;
+    for (bool traps : {false, true}) {
+        const std::string zip = session(d, 3000, traps);
+        Scanned s = directory_of(zip);
+        auto whole = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, 1);
+        ASSERT_TRUE(whole) << "one walk of a sound session";
+        EXPECT_EQ(whole->marks.size(), 3000u);
+        EXPECT_EQ(whole->samples, 3000u * 2);
+        for (unsigned parts : {2u, 3u, 4u, 7u, 16u}) {
+            auto scan = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, parts);
+            const std::string what = (traps ? "with traps, " : "") + std::to_string(parts) + " parts";
+            // Parts that start on a signature inside a name do not join:
+            // nothing, and the one walk decides. Without traps they join.
+            if (!traps) {
+                ASSERT_TRUE(scan) << what;
+            }
+            if (scan) expect_same(*scan, *whole, what);
+        }
+    }
+}
+
+TEST(SessionScan, InPartsRefusesWhatOneWalkWouldSay) {
+    TempDir d;
+    const std::string path = d.file("odd.sr");
+    // Chunks 1..400 with 200 listed before 199.
+    ToolRun made = run_tool("python3 -c " + shell_quote("import zipfile\n"
+                                                        "z=zipfile.ZipFile('" + path + "','w')\n"
+                                                        "z.writestr('metadata','[device 1]\\nsamplerate=1 kHz\\nanalog1=A\\n')\n"
+                                                        "for m in list(range(1,199))+[200,199]+list(range(201,401)):\n"
+                                                        "  z.writestr('analog-1-1-%d'%m,b'\\0\\0\\0\\0')\n"));
+    ASSERT_EQ(made.status, 0) << made.out;
+    Scanned s = directory_of(slurp(path));
+    for (unsigned parts : {1u, 2u, 5u}) EXPECT_FALSE(plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 4, parts));
+}
+
+// Past the size where the program walks in parts: every sample read back
+// right, on and at random.
+TEST(SessionScan, ALongDirectoryReadsEverySample) {
+    TempDir d;
+    for (bool traps : {false, true}) {
+        const std::string zip = session(d, 40000, traps);
+        std::string error;
+        auto s = plat::open_srzip(
+            std::make_unique<plat::MemoryBytes>(plat::Bytes(reinterpret_cast<const uint8_t*>(zip.data()), zip.size())),
+            error);
+        ASSERT_TRUE(s) << error;
+        ASSERT_EQ(s->count(), 40000u * 2);
+        std::vector<float> all(size_t(s->count()));
+        ASSERT_TRUE(s->read(0, all, error)) << error;
+        for (uint64_t k = 0; k < all.size(); ++k) ASSERT_EQ(all[size_t(k)], value(k)) << "sample " << k;
+        uint64_t seed = 12345;
+        for (int n = 0; n < 300; ++n) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const uint64_t first = (seed >> 20) % s->count();
+            std::vector<float> some(size_t(std::min<uint64_t>(1 + (seed >> 50) % 3000, s->count() - first)));
+            ASSERT_TRUE(s->read(first, some, error)) << error;
+            for (size_t q = 0; q < some.size(); ++q) ASSERT_EQ(some[q], value(first + q)) << "sample " << first + q;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkor::test
