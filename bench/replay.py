@@ -2,6 +2,7 @@
 """A replay of a long recording against the generator, measured from outside
 on the real velkor: start-up to the menu, share of a core on the scope, and
 peak memory of a session (menu, scope 5 s, F10), each on the generator, a
+100 MB WAV and sigrok session (the largest a whole-file loader takes), a
 1 GiB WAV (48 kHz mono 16-bit, about 3.1 h) and a 1 GiB sigrok session
 (1 MS/s, about 270 s, in chunks of 2^20 samples and, as sigrok-cli writes
 them, of 1020); then how long a 4 GiB file that cannot be replayed takes to
@@ -136,7 +137,15 @@ def measure_sessions(tmp, binaries, runs):
     print(f"files made in {time.monotonic() - t0:.1f} s: WAV {os.path.getsize(wav) >> 20} MiB, "
           f"sessions {os.path.getsize(big_chunks) >> 20} and {os.path.getsize(small_chunks) >> 20} MiB "
           f"on disk, 270,000,000 samples each")
+    # The largest a loader that holds the file whole still takes (it refuses
+    # past 256 MiB), for a figure of both.
+    wav100 = os.path.join(tmp, "100MB.wav")
+    make_wav(wav100, 100_000_000)
+    session100 = os.path.join(tmp, "100MB-1020.sr")
+    make_session(session100, 25_000_000, 1020)
     inputs = [("generator (sine)", ["--signal", "sine"]),
+              ("100 MB WAV", ["--signal", f"file={wav100}"]),
+              ("100 MB session, 1020-sample chunks", ["--signal", f"file={session100},amp=0.5"]),
               ("1 GiB WAV", ["--signal", f"file={wav}"]),
               ("1 GiB session, 2^20-sample chunks", ["--signal", f"file={big_chunks},amp=0.5"]),
               ("1 GiB session, 1020-sample chunks", ["--signal", f"file={small_chunks},amp=0.5"])]

@@ -91,6 +91,80 @@ TEST(SessionScan, InPartsMarksEveryChunkAsOneWalk) {
     }
 }
 
+// A stored zip of the members given, names and bytes as they are.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string zip, dir;
+    auto u16 = [](std::string& b, uint32_t v) { b += char(v & 0xFF), b += char(v >> 8 & 0xFF); };
+    auto u32 = [&](std::string& b, uint32_t v) { u16(b, v & 0xFFFF), u16(b, v >> 16); };
+    for (const auto& [name, data] : members) {
+        const uint32_t crc = 0, at = uint32_t(zip.size());
+        for (std::string* b : {&zip, &dir}) {
+            u32(*b, b == &zip ? 0x04034b50 : 0x02014b50);
+            if (b == &dir) u16(*b, 20);
+            for (uint32_t v : {20, 0, 0, 0, 0}) u16(*b, v);
+            u32(*b, crc);
+            u32(*b, uint32_t(data.size()));
+            u32(*b, uint32_t(data.size()));
+            u16(*b, uint32_t(name.size()));
+            u16(*b, 0);
+            if (b == &dir) {
+                for (int k = 0; k < 3; ++k) u16(*b, 0);
+                u32(*b, 0);
+                u32(*b, at);
+            }
+            *b += name;
+            if (b == &zip) *b += data;
+        }
+    }
+    const uint32_t dir_at = uint32_t(zip.size());
+    zip += dir;
+    u32(zip, 0x06054b50);
+    u32(zip, 0);
+    u16(zip, uint32_t(members.size()));
+    u16(zip, uint32_t(members.size()));
+    u32(zip, uint32_t(dir.size()));
+    u32(zip, dir_at);
+    u16(zip, 0);
+    return zip;
+}
+
+// Before each chunk a member whose name holds a whole directory entry of a
+// chunk of the same name and twice its size, whose comment runs over the
+// real chunk's entry: a part that starts on that inner signature walks on in
+// step with the real entries and counts as many, and only where it started
+// tells it from the one walk.
+TEST(SessionScan, InPartsStartingInsideANameAreNotTaken) {
+    std::vector<std::pair<std::string, std::string>> members{{"metadata", "[device 1]\nsamplerate=1 kHz\nanalog1=A\n"}};
+    const size_t entry = 46;
+    for (int m = 1; m <= 600; ++m) {
+        const std::string chunk = "analog-1-1-" + std::to_string(m);
+        std::string inner = "PK\x01\x02";
+        auto u16 = [&](uint32_t v) { inner += char(v & 0xFF), inner += char(v >> 8 & 0xFF); };
+        for (uint32_t v : {20, 20, 0, 0, 0, 0, 0, 0}) u16(v);  // versions, flags, method, time, date, crc
+        for (uint32_t v : {8u, 8u}) u16(v & 0xFFFF), u16(v >> 16);  // sizes
+        u16(uint32_t(chunk.size()));
+        u16(0);
+        u16(uint32_t(entry + chunk.size()));  // a comment as long as the real entry
+        for (int k = 0; k < 4; ++k) u16(0);   // disk, attributes
+        u16(0), u16(0);                       // the local header: the first member's
+        members.emplace_back("x" + inner + chunk, "");
+        members.emplace_back(chunk, std::string(4, '\0'));
+    }
+    const std::string zip = zip_of(members);
+    Scanned s = directory_of(zip);
+    auto whole = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, 1);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->samples, 600u);
+    int taken = 0;
+    for (unsigned parts = 2; parts <= 40; ++parts) {
+        auto scan = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, parts);
+        if (!scan) continue;
+        ++taken;
+        expect_same(*scan, *whole, std::to_string(parts) + " parts");
+    }
+    EXPECT_GT(taken, 0) << "some splits fall between the traps";
+}
+
 TEST(SessionScan, InPartsRefusesWhatOneWalkWouldSay) {
     TempDir d;
     const std::string path = d.file("odd.sr");
