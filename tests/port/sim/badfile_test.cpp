@@ -28,7 +28,8 @@ TEST_P(BadRecording, OneLineNamingTheFileAndStatusTwo) {
     ASSERT_EQ(made.status, 0) << made.out;
     std::string path = d.file(c.file);
     std::string velkor = std::string(VELKOR_BINARY) + " --signal " + shq("file=" + path + ",amp=2");
-    Shell run = sh("script -qec " + shq(velkor) + " /dev/null");
+    // Bounded: a file taken for a recording starts the program, which waits for a key.
+    Shell run = sh("timeout -k 5 10 script -qec " + shq(velkor) + " /dev/null");
     EXPECT_EQ(run.status, 2);
     // A line end in a name is written out, so that the line stays one.
     std::string shown = path;
@@ -44,6 +45,15 @@ TEST_P(BadRecording, OneLineNamingTheFileAndStatusTwo) {
 #define AS_LZMA(zip)                                                                                          \
     " && printf '\\016' | dd of=" zip " bs=1 seek=8 conv=notrunc 2>/dev/null && cd_at=$(od -An -tu4 -j $(($(stat " \
     "-c%s " zip ") - 6)) -N4 " zip ") && printf '\\016' | dd of=" zip " bs=1 seek=$((cd_at + 10)) conv=notrunc 2>/dev/null"
+
+// A session of three chunks (analog-1-1-1 to -3, a hundred samples each,
+// deflated), chunk M compressed by a method given in Python's zipfile's words.
+#define CHUNK_IN(M, METHOD)                                                                                       \
+    "python3 -c \"import struct,zipfile as Z;z=Z.ZipFile('s.sr','w',Z.ZIP_DEFLATED);z.writestr('version','2');"   \
+    "z.writestr('metadata','[device 1]\\nsamplerate=1 kHz\\nanalog1=A0\\n');one=struct.pack('<f',1.0)*100;"       \
+    "[z.writestr('analog-1-1-%d'%m,one,Z." METHOD " if m==" #M " else None) for m in (1,2,3)]\""
+// A chunk of one sample (1.0) beside a metadata at 1 kHz, for zip to add.
+#define PARTS METADATA "'1 kHz' > metadata && printf '\\000\\000\\200\\077' > analog-1-1-1"
 
 INSTANTIATE_TEST_SUITE_P(
     Replay, BadRecording,
@@ -94,6 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "method 14 (lzma); sigrok writes deflate"},
         BadFile{"SamplerateWithTerminalCommands", "printf '[device 1]\\nanalog1=CH1\\nsamplerate=\\033]0;owned\\007\\033[2J\\n' > metadata && zip -q esc.sr metadata",
                 "esc.sr", "no sample rate: samplerate=\\x1b]0;owned\\x07\\x1b[2J is not a rate"},
+        // What the directory tells of a chunk refuses it at the start, before it is played.
+        BadFile{"SessionChunkInBzip2", CHUNK_IN(2, "ZIP_BZIP2"), "s.sr",
+                "not a recording velkor reads: its member analog-1-1-2 is compressed by a method that cannot be read "
+                "here: zip method 12 (bzip2); sigrok writes deflate"},
+        BadFile{"SessionChunkInLzma", CHUNK_IN(3, "ZIP_LZMA"), "s.sr",
+                "not a recording velkor reads: its member analog-1-1-3 is compressed by a method that cannot be read "
+                "here: zip method 14 (lzma); sigrok writes deflate"},
+        BadFile{"SessionChunkEncrypted", PARTS " && zip -q -e -P secret s.sr analog-1-1-1 && zip -q s.sr metadata",
+                "s.sr", "not a recording velkor reads: its member analog-1-1-1 is encrypted"},
+        BadFile{"SessionMetadataEncrypted", PARTS " && zip -q s.sr analog-1-1-1 && zip -q -e -P secret s.sr metadata",
+                "s.sr", "not a recording velkor reads: its metadata is encrypted"},
+        // The directory's first entry (the chunk) gives its local header near 16 MiB, in a file of a few hundred bytes.
+        BadFile{"SessionChunkPastTheEnd",
+                PARTS " && zip -q s.sr analog-1-1-1 metadata && cd_at=$(od -An -tu4 -j $(($(stat -c%s s.sr) - 6)) -N4 "
+                "s.sr) && printf '\\377\\377\\377\\000' | dd of=s.sr bs=1 seek=$((cd_at + 42)) conv=notrunc 2>/dev/null",
+                "s.sr", "not a recording velkor reads: a damaged zip file: analog-1-1-1 lies past the end of the file"},
         BadFile{"NewlineInTheName", "true", "a\nb.wav", "No such file or directory"},
         BadFile{"CsvRowNotANumber", CSV_HEADER " > bad.csv && printf '0,0,127,0.0\\n1,100,128,high\\n' >> bad.csv",
                 "bad.csv", "not a recording velkor reads: line 3 is not a row of column,time_us,code,volts"}),

@@ -137,6 +137,21 @@ TEST_P(SpoiledWhilePlaying, IsALossAndTheUnitHoldsItsLastValue) {
     for (const FrameRow& row : rows) ASSERT_EQ(row.code, rows[0].code) << "column " << row.col;
 }
 
+// A session at 10 MHz of chunks of these many samples (random, +-2 V),
+// written by Python's zipfile in METHOD: 30 ms in all, so that the first
+// frame, 64 ms from 1.5 s on, plays each chunk whole from its start at
+// least once, long after the opening read only the first 4096 samples.
+#define FAST_SESSION(METHOD, SIZES)                                                                          \
+    "python3 -c \"import random,struct,zipfile as Z;r=random.Random(3);z=Z.ZipFile('s.sr','w',Z." METHOD ");" \
+    "[z.writestr('analog-1-1-%d'%(m+1),struct.pack('<%df'%n,*[r.uniform(-2,2) for _ in range(n)])) "        \
+    "for m,n in enumerate([" SIZES "])];z.writestr('version','2');"                                           \
+    "z.writestr('metadata','[device 1]\\nsamplerate=10 MHz\\nanalog1=A0\\n')\""
+// Where the local header of chunk M of s.sr starts, and where its data.
+#define HEADER_OF(M) "$(python3 -c \"import zipfile;print(zipfile.ZipFile('s.sr').getinfo('analog-1-1-" #M "').header_offset)\")"
+#define DATA_OF(M) "$((" HEADER_OF(M) " + 30 + 12))"
+// unzip finds the spoil.
+#define UNZIP_FAILS " && ! unzip -tq s.sr >/dev/null 2>&1"
+
 INSTANTIATE_TEST_SUITE_P(
     Replay, SpoiledWhilePlaying,
     testing::Values(
@@ -150,7 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
                "python3 -c \"import struct,zipfile;z=zipfile.ZipFile('s.sr','w');z.writestr('version','2');"
                "z.writestr('metadata','[device 1]\\nsamplerate=100 kHz\\nanalog1=A0\\n');"
                "z.writestr('analog-1-1-1',struct.pack('<f',1.0)*100000+struct.pack('<I',0x7fc00000)*200000)\"",
-               "s.sr", "true", "is not a finite number"}),
+               "s.sr", "true", "is not a finite number"},
+        // One bit of sample 200,000 (800 KB into the data) turned over.
+        Broken{"StoredChunkBitFlipped", FAST_SESSION("ZIP_STORED", "300000"), "s.sr",
+               "at=$((" DATA_OF(1) " + 800000)) && b=$(od -An -tu1 -j $at -N1 s.sr) && "
+               "printf \"$(printf '\\\\%o' $((b ^ 1)))\" | dd of=s.sr bs=1 seek=$at conv=notrunc 2>/dev/null" UNZIP_FAILS,
+               "analog-1-1-1 is damaged: its CRC does not match"},
+        // The first block of the second chunk's deflate stream made of type 3, which none is.
+        Broken{"DeflatedChunkGarbage", FAST_SESSION("ZIP_DEFLATED", "200000,100000"), "s.sr",
+               "head -c 64 /dev/zero | tr '\\0' '\\377' | dd of=s.sr bs=1 seek=" DATA_OF(2) " conv=notrunc 2>/dev/null" UNZIP_FAILS,
+               "analog-1-1-2 is damaged"},
+        Broken{"LaterLocalHeaderSpoiled", FAST_SESSION("ZIP_DEFLATED", "200000,100000"), "s.sr",
+               "printf Q | dd of=s.sr bs=1 seek=" HEADER_OF(2) " conv=notrunc 2>/dev/null" UNZIP_FAILS,
+               "analog-1-1-2 is damaged: no local header where the directory points"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Samples that come only when the test lets them: the first block at once,
