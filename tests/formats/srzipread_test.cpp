@@ -40,6 +40,9 @@ namespace {
 //   order=     numbers (as sigrok writes them), shuffled, swapped (256 and 257)
 //   method=    deflated or stored
 //   zip64      every member written with zip64 sizes in its local header
+//   zip64limit=L  zipfile's zip64 limits made small: in the directory, a zip64
+//              field for every size and offset past L bytes, zip64 end
+//              records past 100 members
 //   comment=L  an archive comment of L bytes
 constexpr const char* session_py = R"(import random, struct, sys, zipfile, os
 o = dict((a + '=').split('=')[:2] for a in sys.argv[1:])
@@ -79,11 +82,14 @@ if o.get('out') == 'files':
     open('parts/list', 'w').write('\n'.join(e[0] for e in entries) + '\n')
     sys.exit(0)
 method = {'stored': zipfile.ZIP_STORED, 'deflated': zipfile.ZIP_DEFLATED}[o.get('method', 'deflated')]
+if 'zip64limit' in o:
+    zipfile.ZIP64_LIMIT = int(o['zip64limit'])
+    zipfile.ZIP_FILECOUNT_LIMIT = 100
 z = zipfile.ZipFile(sys.stdout.buffer, 'w', method)
 for name, data in entries:
     info = zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0))
     info.compress_type = method
-    with z.open(info, 'w', force_zip64='zip64' in o) as f:
+    with z.open(info, 'w', force_zip64='zip64' in o or 'zip64limit' in o) as f:
         f.write(data)
 if 'comment' in o:
     z.comment = (b'notes from the bench ' * 4000)[:int(o['comment'])]
@@ -207,7 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{"SecondChannelInterleavedShuffled", "$GEN odd channels=2 order=shuffled > s.sr", true},
                     // sigrok stops at the first number missing; velkor takes them all.
                     Shape{"NumbersWithGaps", "$GEN odd gaps > s.sr", false},
-                    Shape{"NumbersWithGapsShuffled", "$GEN odd gaps order=shuffled > s.sr", false}),
+                    Shape{"NumbersWithGapsShuffled", "$GEN odd gaps order=shuffled > s.sr", false},
+                    // Reads that start deep in a chunk read over what lies before.
+                    Shape{"FewLongChunksDeflated", "$GEN chunks=5 size=40000 > s.sr", true},
+                    Shape{"FewLongChunksStored", "$GEN chunks=5 size=40000 method=stored > s.sr", true},
+                    // Bytes after the end record (padding), which sigrok and unzip read past.
+                    Shape{"PaddedAfterTheEndRecord", "$GEN odd > s.sr && head -c 100 /dev/zero >> s.sr", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Framing {
@@ -244,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("PK\x06\x06", 4)},
         // Sizes in a zip64 field of the local headers (0x0001, 16 bytes).
         Framing{"Zip64LocalFields", "$GEN odd chunks=300 zip64 > s.sr", std::string("\x01\x00\x10\x00", 4)},
+        // Size, compressed size and local header's offset in the directory's
+        // zip64 fields, those of the three that are past 20 bytes.
+        Framing{"Zip64FieldsEverywhere", "$GEN odd chunks=300 zip64limit=20 > s.sr",
+                std::string("\x01\x00\x18\x00", 4)},
         // Info-ZIP's forced zip64: the size in a zip64 field of the directory.
         Framing{"Zip64DirectoryFields", ZIP_OF_PARTS("-fz ../s.sr", ""), std::string("\x01\x00\x08\x00", 4)},
         Framing{"DataDescriptorsDeflated", "$GEN odd chunks=300 | cat > s.sr", std::string("PK\x07\x08", 4)},

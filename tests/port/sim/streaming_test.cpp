@@ -134,18 +134,18 @@ TEST_P(SpoiledWhilePlaying, IsALossAndTheUnitHoldsItsLastValue) {
     EXPECT_EQ(r.h.session.report.final_status(0), 1);
     auto rows = frame_rows(d.file("scope-0001.csv"));
     ASSERT_EQ(rows.size(), 640u);
-    for (const FrameRow& row : rows) ASSERT_EQ(row.code, rows[0].code) << "column " << row.col;
+    for (const FrameRow& row : rows) ASSERT_EQ(row.code, rows[0].code) << "column " << row.col << " " << losses[0];
 }
 
-// A session at 10 MHz of chunks of these many samples (random, +-2 V),
-// written by Python's zipfile in METHOD: 30 ms in all, so that the first
-// frame, 64 ms from 1.5 s on, plays each chunk whole from its start at
-// least once, long after the opening read only the first 4096 samples.
-#define FAST_SESSION(METHOD, SIZES)                                                                          \
+// A session of chunks of these many samples (random, +-2 V) at RATE,
+// written by Python's zipfile in METHOD. The unit samples every 100 us,
+// through a window of 4096 samples that the opening read fills from the
+// start: the spoiled parts lie past it.
+#define FAST_SESSION(METHOD, RATE, SIZES)                                                                    \
     "python3 -c \"import random,struct,zipfile as Z;r=random.Random(3);z=Z.ZipFile('s.sr','w',Z." METHOD ");" \
     "[z.writestr('analog-1-1-%d'%(m+1),struct.pack('<%df'%n,*[r.uniform(-2,2) for _ in range(n)])) "        \
     "for m,n in enumerate([" SIZES "])];z.writestr('version','2');"                                           \
-    "z.writestr('metadata','[device 1]\\nsamplerate=10 MHz\\nanalog1=A0\\n')\""
+    "z.writestr('metadata','[device 1]\\nsamplerate=" RATE "\\nanalog1=A0\\n')\""
 // Where the local header of chunk M of s.sr starts, and where its data.
 #define HEADER_OF(M) "$(python3 -c \"import zipfile;print(zipfile.ZipFile('s.sr').getinfo('analog-1-1-" #M "').header_offset)\")"
 #define DATA_OF(M) "$((" HEADER_OF(M) " + 30 + 12))"
@@ -166,16 +166,22 @@ INSTANTIATE_TEST_SUITE_P(
                "z.writestr('metadata','[device 1]\\nsamplerate=100 kHz\\nanalog1=A0\\n');"
                "z.writestr('analog-1-1-1',struct.pack('<f',1.0)*100000+struct.pack('<I',0x7fc00000)*200000)\"",
                "s.sr", "true", "is not a finite number"},
-        // One bit of sample 200,000 (800 KB into the data) turned over.
-        Broken{"StoredChunkBitFlipped", FAST_SESSION("ZIP_STORED", "300000"), "s.sr",
-               "at=$((" DATA_OF(1) " + 800000)) && b=$(od -An -tu1 -j $at -N1 s.sr) && "
+        // One bit of sample 5000 turned over. At 100 MHz the unit's samples
+        // lie 10,000 apart, farther than the window: each is a read of its
+        // own, that the unit waits for, of the chunk from its start to 4096
+        // samples past the one asked; one in three reaches the chunk's end,
+        // where its CRC is checked.
+        Broken{"StoredChunkBitFlipped", FAST_SESSION("ZIP_STORED", "100 MHz", "6000"), "s.sr",
+               "at=$((" DATA_OF(1) " + 20000)) && b=$(od -An -tu1 -j $at -N1 s.sr) && "
                "printf \"$(printf '\\\\%o' $((b ^ 1)))\" | dd of=s.sr bs=1 seek=$at conv=notrunc 2>/dev/null" UNZIP_FAILS,
                "analog-1-1-1 is damaged: its CRC does not match"},
-        // The first block of the second chunk's deflate stream made of type 3, which none is.
-        Broken{"DeflatedChunkGarbage", FAST_SESSION("ZIP_DEFLATED", "200000,100000"), "s.sr",
+        // 30 ms at 10 MHz, its second chunk from 20 ms on: every frame reads
+        // into it. The first block of its deflate stream made of type 3,
+        // which none is.
+        Broken{"DeflatedChunkGarbage", FAST_SESSION("ZIP_DEFLATED", "10 MHz", "200000,100000"), "s.sr",
                "head -c 64 /dev/zero | tr '\\0' '\\377' | dd of=s.sr bs=1 seek=" DATA_OF(2) " conv=notrunc 2>/dev/null" UNZIP_FAILS,
                "analog-1-1-2 is damaged"},
-        Broken{"LaterLocalHeaderSpoiled", FAST_SESSION("ZIP_DEFLATED", "200000,100000"), "s.sr",
+        Broken{"LaterLocalHeaderSpoiled", FAST_SESSION("ZIP_DEFLATED", "10 MHz", "200000,100000"), "s.sr",
                "printf Q | dd of=s.sr bs=1 seek=" HEADER_OF(2) " conv=notrunc 2>/dev/null" UNZIP_FAILS,
                "analog-1-1-2 is damaged: no local header where the directory points"}),
     [](const auto& info) { return std::string(info.param.name); });
