@@ -37,7 +37,9 @@ namespace {
 //   odd        one chunk with 2 more bytes than its whole floats
 //   gaps       the chunks numbered from 2 up with gaps, in order
 //   channels=C analog channels; their members interleaved, the last channel's first
-//   order=     numbers (as sigrok writes them), shuffled, swapped (256 and 257)
+//   order=     numbers (as sigrok writes them), shuffled, swapped (256 and 257),
+//              halves (the later chunks first, so that chunk 1's entry is the
+//              first that starts in the second half of the directory)
 //   method=    deflated or stored
 //   zip64      every member written with zip64 sizes in its local header
 //   zip64limit=L  zipfile's zip64 limits made small: in the directory, a zip64
@@ -68,6 +70,14 @@ for i, (m, s) in enumerate(zip(numbers, sizes)):
     k += s
 if o.get('order') == 'shuffled':
     r.shuffle(entries)
+elif o.get('order') == 'halves':
+    cd = [46 + len(e[0]) for e in entries]
+    before = 46 * 2 + len('version') + len('metadata')
+    start, r, middle = before, len(entries), (before + sum(cd)) // 2
+    while start < middle:
+        r -= 1
+        start += cd[r]
+    entries = entries[r:] + entries[:r]
 elif o.get('order') == 'swapped':
     a = [e[0] for e in entries].index('analog-1-1-257')
     entries[a - 1], entries[a] = entries[a], entries[a - 1]
@@ -252,6 +262,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // More members than the end record counts: the zip64 end records.
         Framing{"MoreThan65535Members", "$GEN chunks=70000 size=2 method=stored > s.sr",
+                std::string("PK\x06\x06", 4)},
+        // Directories of more than 4 MiB, which may be walked in parts at once:
+        // two channels' chunks in turn, chunks out of order.
+        Framing{"MoreThan65535MembersOfTwoChannels", "$GEN odd chunks=35000 channels=2 > s.sr",
+                std::string("PK\x06\x06", 4)},
+        Framing{"MoreThan65535MembersShuffled", "$GEN odd chunks=70000 order=shuffled method=stored > s.sr",
+                std::string("PK\x06\x06", 4)},
+        // Each half in order, the later first: out of order only where a
+        // walk in two or four parts would join them.
+        Framing{"MoreThan65535MembersLaterHalfFirst", "$GEN odd chunks=70000 size=2 order=halves method=stored > s.sr",
                 std::string("PK\x06\x06", 4)},
         // Sizes in a zip64 field of the local headers (0x0001, 16 bytes).
         Framing{"Zip64LocalFields", "$GEN odd chunks=300 zip64 > s.sr", std::string("\x01\x00\x10\x00", 4)},
