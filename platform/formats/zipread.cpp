@@ -45,13 +45,26 @@ bool read_end64(ByteSource& bytes, uint64_t end_at, ZipDirectory& dir, uint64_t&
 std::optional<ZipDirectory> find_zip_directory(ByteSource& bytes) {
     const uint64_t size = bytes.size();
     if (size < end_size) return std::nullopt;
-    // The end record is the last thing in the file but its comment.
+    // The end record is the last thing in the file but its comment (and at
+    // most that much more after it).
     const uint64_t from = size - std::min<uint64_t>(size, end_size + max_comment);
     std::vector<uint8_t> tail(size_t(size - from));
     if (!read_exact(bytes, from, tail)) return std::nullopt;
+    // The record whose comment ends the file; else, as other readers take
+    // such files, the last one whose comment fits before bytes added after.
+    std::optional<size_t> found;
     for (size_t k = tail.size() - end_size + 1; k-- > 0;) {
         const uint8_t* e = tail.data() + k;
-        if (le32(e) != end_signature || k + end_size + le16(e + 20) != tail.size()) continue;
+        if (le32(e) != end_signature || k + end_size + le16(e + 20) > tail.size()) continue;
+        if (!found) found = k;
+        if (k + end_size + le16(e + 20) == tail.size()) {
+            found = k;
+            break;
+        }
+    }
+    if (found) {
+        const size_t k = *found;
+        const uint8_t* e = tail.data() + k;
         if (le16(e + 4) != 0 && le16(e + 4) != 0xFFFF) return std::nullopt;  // one of several disks
         ZipDirectory dir{le32(e + 16), le32(e + 12), le16(e + 10)};
         uint64_t end_at = from + k, records_at = end_at;

@@ -175,7 +175,8 @@ TEST(SessionScan, InPartsRefusesWhatOneWalkWouldSay) {
                                                         "for m in list(range(1,199))+[200,199]+list(range(201,401)):\n"
                                                         "  z.writestr('analog-1-1-%d'%m,b'\\0\\0\\0\\0')\n"));
     ASSERT_EQ(made.status, 0) << made.out;
-    Scanned s = directory_of(slurp(path));
+    const std::string zip = slurp(path);
+    Scanned s = directory_of(zip);
     for (unsigned parts : {1u, 2u, 5u}) EXPECT_FALSE(plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 4, parts));
 }
 
