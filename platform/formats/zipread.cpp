@@ -199,6 +199,18 @@ bool ZipMemberReader::refill(std::string& error) {
     return true;
 }
 
+bool ZipMemberReader::inflate_some(std::string& error) {
+    // A long match may still give bytes with no input left.
+    if (z_.avail_in == 0 && in_ < entry_.compressed && !refill(error)) return false;
+    const int r = inflate(&z_, Z_NO_FLUSH);
+    if (r == Z_STREAM_END) ended_ = true;
+    else if (r != Z_OK) {
+        error = damaged(r == Z_BUF_ERROR ? "its compressed data ends early" : "its compressed data is not valid");
+        return false;
+    }
+    return true;
+}
+
 bool ZipMemberReader::read(std::span<uint8_t> out, std::string& error) {
     if (!bytes_) {
         error = "cannot be read: not open";
@@ -222,17 +234,7 @@ bool ZipMemberReader::read(std::span<uint8_t> out, std::string& error) {
                 error = damaged("its compressed data ends early");
                 return false;
             }
-            // A long match may still give bytes with no input left.
-            if (z_.avail_in == 0 && in_ < entry_.compressed && !refill(error)) return false;
-            int r = inflate(&z_, Z_NO_FLUSH);
-            if (r == Z_STREAM_END) ended_ = true;
-            else if (r == Z_BUF_ERROR) {
-                error = damaged("its compressed data ends early");
-                return false;
-            } else if (r != Z_OK) {
-                error = damaged("its compressed data is not valid");
-                return false;
-            }
+            if (!inflate_some(error)) return false;
         }
     }
     crc_ = uint32_t(crc32(crc_, out.data(), unsigned(out.size())));
@@ -251,18 +253,9 @@ bool ZipMemberReader::finish(std::string& error) {
         uint8_t more;
         z_.next_out = &more;
         z_.avail_out = 1;
-        if (z_.avail_in == 0 && in_ < entry_.compressed && !refill(error)) return false;
-        int r = inflate(&z_, Z_NO_FLUSH);
+        if (!inflate_some(error)) return false;
         if (z_.avail_out == 0) {
             error = damaged("it holds more than its directory gives");
-            return false;
-        }
-        if (r == Z_STREAM_END) ended_ = true;
-        else if (r == Z_BUF_ERROR) {
-            error = damaged("its compressed data ends early");
-            return false;
-        } else if (r != Z_OK) {
-            error = damaged("its compressed data is not valid");
             return false;
         }
     }

@@ -94,6 +94,7 @@ public:
 
 private:
     bool refill(std::string& error);
+    bool inflate_some(std::string& error);
     std::string damaged(const std::string& why) const;
 
     ByteSource* bytes_ = nullptr;
