@@ -235,49 +235,30 @@ bool SessionStream::read_metadata(std::string& error) {
 // read; marked every stride while their numbers rise in the directory's
 // order, else again, every one.
 bool SessionStream::index(std::string& error) {
+    using Fault = ChunkScan::Fault;
     const ZipDirectory& dir = walk_->directory();
-    // A long directory, walked in parts at once when all is well; anything
-    // amiss is found and said by the one walk below.
-    if (dir.size >= parted_directory) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        if (auto scan = scan_in_parts(*bytes_, dir, prefix_, stride, std::min(cores, 4u))) {
-            count_ = scan->samples;
-            marks_ = std::move(scan->marks);
-            return true;
-        }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    ChunkScan scan = scan_chunks(*bytes_, dir, prefix_, stride, dir.size >= parted_directory ? std::min(cores, 4u) : 1);
+    switch (scan.fault) {
+    case Fault::none: break;
+    case Fault::damaged: error = std::string(bad::unknown) + ": a damaged zip file"; return false;
+    case Fault::unreadable:
+        error = std::string(bad::unknown) + ": its member " + scan.member + " " + unreadable(scan.entry);
+        return false;
+    case Fault::past_end:
+        error = std::string(bad::unknown) + ": a damaged zip file: " + scan.member + " lies past the end of the file";
+        return false;
+    case Fault::too_many:
+        error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
+        return false;
     }
-    const uint64_t size = bytes_->size();
-    uint64_t last = 0, ordinal = 0;
-    Chunk c;
-    uint64_t at = dir.offset;
-    for (uint64_t k = 0; k < dir.entries; ++k, at = c.entry.next) {
-        if (!walk_->read(at, c.entry)) {
-            error = std::string(bad::unknown) + ": a damaged zip file";
-            return false;
-        }
-        c.number = chunk_number(c.entry.name, prefix_);
-        if (!c.number) continue;
-        if (c.entry.encrypted() || !c.entry.readable_method()) {
-            error = std::string(bad::unknown) + ": its member " + std::string(c.entry.name) + " " + unreadable(c.entry);
-            return false;
-        }
-        if (c.entry.local > size || size - c.entry.local < 30 || size - c.entry.local - 30 < c.entry.compressed) {
-            error = std::string(bad::unknown) + ": a damaged zip file: " + std::string(c.entry.name) +
-                    " lies past the end of the file";
-            return false;
-        }
-        if (c.number <= last) every_chunk_ = true;
-        last = c.number;
-        c.samples = c.entry.size / 4;
-        if (every_chunk_ || !c.samples) continue;
-        if (ordinal % stride == 0) marks_.push_back(Mark{at, count_, ordinal});
-        ++ordinal;
-        if (__builtin_add_overflow(count_, c.samples, &count_)) {
-            error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
-            return false;
-        }
+    if (!scan.in_order) {
+        every_chunk_ = true;
+        return index_every_chunk(error);
     }
-    return every_chunk_ ? index_every_chunk(error) : true;
+    count_ = scan.samples;
+    marks_ = std::move(scan.marks);
+    return true;
 }
 
 bool SessionStream::index_every_chunk(std::string& error) {

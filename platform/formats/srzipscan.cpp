@@ -2,44 +2,56 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace velkor::plat {
 namespace {
 
 struct Part {
-    uint64_t from = 0, to = 0;  // walks the entries that start in [from, to)
-    uint64_t end = 0;           // the first entry at or past to
-    uint64_t entries = 0, chunks = 0, samples = 0;
+    uint64_t from = 0, to = 0;  // walks the entries that start in [from, to), at most `most` of them
+    uint64_t most = std::numeric_limits<uint64_t>::max();
+    uint64_t end = 0;           // where the walk ended: the first entry at or past to
+    uint64_t entries = 0, chunks = 0;
     uint64_t first_number = 0, last_number = 0;
-    std::vector<ChunkMark> marks;  // ordinal and first counted within the part
-    bool ok = false;
+    ChunkScan scan;             // ordinals and first samples counted within the part
 };
 
 void walk(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, uint64_t stride, Part& p) {
+    using Fault = ChunkScan::Fault;
     ZipDirectoryWalk w(bytes, dir);
     const uint64_t size = bytes.size();
+    ChunkScan& s = p.scan;
     ZipEntry e;
     uint64_t at = p.from;
-    while (at < p.to) {
-        if (!w.read(at, e)) return;
-        ++p.entries;
-        if (uint64_t m = chunk_number(e.name, prefix)) {
-            if (e.encrypted() || !e.readable_method()) return;
-            if (e.local > size || size - e.local < 30 || size - e.local - 30 < e.compressed) return;
-            if (m <= p.last_number) return;
-            if (!p.first_number) p.first_number = m;
-            p.last_number = m;
-            if (const uint64_t s = e.size / 4) {
-                if (p.chunks % stride == 0) p.marks.push_back(ChunkMark{at, p.samples, p.chunks});
-                ++p.chunks;
-                if (__builtin_add_overflow(p.samples, s, &p.samples)) return;
-            }
+    for (; at < p.to && p.entries < p.most; at = e.next, ++p.entries) {
+        if (!w.read(at, e)) {
+            s.fault = Fault::damaged;
+            return;
         }
-        at = e.next;
+        const uint64_t m = chunk_number(e.name, prefix);
+        if (!m) continue;
+        if (e.encrypted() || !e.readable_method() || e.local > size || size - e.local < 30 ||
+            size - e.local - 30 < e.compressed) {
+            s.fault = e.encrypted() || !e.readable_method() ? Fault::unreadable : Fault::past_end;
+            s.member = e.name;
+            s.entry = e;
+            s.entry.name = {};
+            return;
+        }
+        if (m <= p.last_number) s.in_order = false;
+        if (!p.first_number) p.first_number = m;
+        p.last_number = m;
+        const uint64_t n = e.size / 4;
+        if (!s.in_order || !n) continue;
+        if (p.chunks % stride == 0) s.marks.push_back(ChunkMark{at, s.samples, p.chunks});
+        ++p.chunks;
+        if (__builtin_add_overflow(s.samples, n, &s.samples)) {
+            s.fault = Fault::too_many;
+            return;
+        }
     }
     p.end = at;
-    p.ok = true;
 }
 
 // The first entry signature at or after from, before to; to when none.
@@ -54,6 +66,24 @@ uint64_t first_signature(ByteSource& bytes, uint64_t from, uint64_t to) {
         at += n - 3;
     }
     return to;
+}
+
+// The parts as one, or false where they cannot be taken.
+bool join(const std::vector<Part>& part, const ZipDirectory& dir, ChunkScan& scan) {
+    uint64_t entries = 0, chunks = 0, last = 0;
+    for (size_t k = 0; k < part.size(); ++k) {
+        const Part& p = part[k];
+        if (p.scan.fault != ChunkScan::Fault::none || !p.scan.in_order) return false;
+        if (k > 0 && part[k - 1].end != p.from) return false;
+        if (p.first_number && p.first_number <= last) return false;
+        if (p.last_number) last = p.last_number;
+        for (const ChunkMark& m : p.scan.marks)
+            scan.marks.push_back(ChunkMark{m.at, scan.samples + m.first, chunks + m.ordinal});
+        if (__builtin_add_overflow(scan.samples, p.scan.samples, &scan.samples)) return false;
+        entries += p.entries;
+        chunks += p.chunks;
+    }
+    return part.back().end == dir.offset + dir.size && entries == dir.entries;
 }
 
 }  // namespace
@@ -75,39 +105,37 @@ uint64_t chunk_number(std::string_view name, std::string_view prefix) {
     return m;
 }
 
-std::optional<ChunkScan> scan_in_parts(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix,
-                                       uint64_t stride, unsigned parts) {
-    parts = std::max(parts, 1u);
+ChunkScan scan_chunks(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, uint64_t stride,
+                      unsigned parts) {
     const uint64_t end = dir.offset + dir.size;
-    std::vector<Part> part(parts);
-    for (unsigned k = 0; k < parts; ++k) {
-        part[k].from = dir.offset + dir.size * k / parts;
-        part[k].to = k + 1 < parts ? dir.offset + dir.size * (k + 1) / parts : end;
+    if (parts > 1) {
+        std::vector<Part> part(parts);
+        for (unsigned k = 0; k < parts; ++k) {
+            part[k].from = dir.offset + dir.size * k / parts;
+            part[k].to = k + 1 < parts ? dir.offset + dir.size * (k + 1) / parts : end;
+        }
+        {
+            std::vector<std::jthread> threads;
+            for (unsigned k = 1; k < parts; ++k)
+                threads.emplace_back([&, k] {
+                    Part& p = part[k];
+                    p.from = first_signature(bytes, p.from, p.to);
+                    walk(bytes, dir, prefix, stride, p);
+                });
+            walk(bytes, dir, prefix, stride, part[0]);
+        }
+        ChunkScan scan;
+        scan.parts = parts;
+        if (join(part, dir, scan)) return scan;
     }
-    {
-        std::vector<std::jthread> threads;
-        for (unsigned k = 1; k < parts; ++k)
-            threads.emplace_back([&, k] {
-                Part& p = part[k];
-                p.from = first_signature(bytes, p.from, p.to);
-                walk(bytes, dir, prefix, stride, p);
-            });
-        walk(bytes, dir, prefix, stride, part[0]);
-    }
-    ChunkScan scan;
-    uint64_t entries = 0, chunks = 0, last = 0;
-    for (unsigned k = 0; k < parts; ++k) {
-        const Part& p = part[k];
-        if (!p.ok || (k > 0 && part[k - 1].end != p.from)) return std::nullopt;
-        if (p.first_number && p.first_number <= last) return std::nullopt;
-        if (p.last_number) last = p.last_number;
-        for (const ChunkMark& m : p.marks) scan.marks.push_back(ChunkMark{m.at, scan.samples + m.first, chunks + m.ordinal});
-        if (__builtin_add_overflow(scan.samples, p.samples, &scan.samples)) return std::nullopt;
-        entries += p.entries;
-        chunks += p.chunks;
-    }
-    if (part.back().end != end || entries != dir.entries) return std::nullopt;
-    return scan;
+    // One walk, of as many entries as the end record gives.
+    Part whole;
+    whole.from = dir.offset;
+    whole.to = end;
+    whole.most = dir.entries;
+    walk(bytes, dir, prefix, stride, whole);
+    if (whole.scan.fault == ChunkScan::Fault::none && whole.entries < dir.entries) whole.scan.fault = ChunkScan::Fault::damaged;
+    return std::move(whole.scan);
 }
 
 }  // namespace velkor::plat

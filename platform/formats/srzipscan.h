@@ -1,12 +1,15 @@
-// The directory of a long sigrok session walked in parts at once, one thread
-// each: a session of a million chunks is known in a fraction of the time one
-// walk takes. Each part after the first starts at the first entry signature
-// it finds; the parts are taken only when each walk ends exactly where the
-// next began, so the entries are those one walk from the start would read.
+// The chunks of a sigrok session's channel, from its zip directory: each
+// checked that it can be read, counted, and marked every so many so that a
+// reader can find any sample by walking on from a mark. A long directory is
+// walked in parts at once, one thread each: each part after the first starts
+// at the first entry signature it finds, and the parts are taken only when
+// each walk ends exactly where the next began, so that the entries are those
+// one walk from the start reads; else, or where anything is amiss, one walk
+// decides.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,15 +30,22 @@ struct ChunkMark {
 };
 
 struct ChunkScan {
+    // Where the walk stopped short, if it did.
+    enum class Fault { none, damaged, unreadable, past_end, too_many };
+    Fault fault = Fault::none;
+    std::string member;  // the chunk it stopped at (unreadable, past_end)
+    ZipEntry entry;      // its entry, the name left out
+    // Whether the numbers rose in the directory's order all through; the
+    // samples and the marks only count while they do.
+    bool in_order = true;
     uint64_t samples = 0;
-    std::vector<ChunkMark> marks;  // one every `stride` chunks of a part, the first chunk's first
+    std::vector<ChunkMark> marks;  // the first chunk's first
+    unsigned parts = 1;            // how many walks at once gave it
 };
 
-// The chunks named prefix + M, with samples, marked; nothing when anything is
-// amiss (a chunk that cannot be read or lies past the end, numbers that do
-// not rise in the directory's order, parts that do not join, a count the end
-// record does not give), for one walk of the whole to find and say.
-std::optional<ChunkScan> scan_in_parts(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix,
-                                       uint64_t stride, unsigned parts);
+// The chunks named prefix + M with samples, marked every `stride` chunks of a
+// part; parts > 1: that many walks at once where they can be taken.
+ChunkScan scan_chunks(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, uint64_t stride,
+                      unsigned parts);
 
 }  // namespace velkor::plat

@@ -1,6 +1,6 @@
 // A long session's directory walked in parts at once gives what one walk
-// gives, or nothing (and the one walk decides): with parts that must start on
-// entries found by their signature, also where names hold that signature.
+// gives, or one walk decides: with parts that must start on entries found by
+// their signature, also where names hold that signature.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,6 +59,8 @@ Scanned directory_of(const std::string& zip) {
 }
 
 void expect_same(const plat::ChunkScan& a, const plat::ChunkScan& b, const std::string& what) {
+    EXPECT_EQ(a.fault, b.fault) << what;
+    EXPECT_EQ(a.in_order, b.in_order) << what;
     EXPECT_EQ(a.samples, b.samples) << what;
     ASSERT_EQ(a.marks.size(), b.marks.size()) << what;
     for (size_t k = 0; k < a.marks.size(); ++k) {
@@ -74,19 +76,19 @@ TEST(SessionScan, InPartsMarksEveryChunkAsOneWalk) {
     for (bool traps : {false, true}) {
         const std::string zip = session(d, 3000, traps);
         Scanned s = directory_of(zip);
-        auto whole = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, 1);
-        ASSERT_TRUE(whole) << "one walk of a sound session";
-        EXPECT_EQ(whole->marks.size(), 3000u);
-        EXPECT_EQ(whole->samples, 3000u * 2);
+        const plat::ChunkScan whole = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, 1);
+        ASSERT_EQ(whole.fault, plat::ChunkScan::Fault::none) << "one walk of a sound session";
+        EXPECT_EQ(whole.marks.size(), 3000u);
+        EXPECT_EQ(whole.samples, 3000u * 2);
         for (unsigned parts : {2u, 3u, 4u, 7u, 16u}) {
-            auto scan = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, parts);
+            const plat::ChunkScan scan = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, parts);
             const std::string what = (traps ? "with traps, " : "") + std::to_string(parts) + " parts";
-            // Parts that start on a signature inside a name do not join:
-            // nothing, and the one walk decides. Without traps they join.
+            // Parts that start on a signature inside a name do not join, and
+            // one walk decides. Without traps they join.
             if (!traps) {
-                ASSERT_TRUE(scan) << what;
+                EXPECT_EQ(scan.parts, parts) << what;
             }
-            if (scan) expect_same(*scan, *whole, what);
+            expect_same(scan, whole, what);
         }
     }
 }
@@ -152,20 +154,20 @@ TEST(SessionScan, InPartsStartingInsideANameAreNotTaken) {
     }
     const std::string zip = zip_of(members);
     Scanned s = directory_of(zip);
-    auto whole = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, 1);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->samples, 600u);
-    int taken = 0;
+    const plat::ChunkScan whole = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, 1);
+    ASSERT_EQ(whole.fault, plat::ChunkScan::Fault::none);
+    EXPECT_EQ(whole.samples, 600u);
+    int taken = 0, refused = 0;
     for (unsigned parts = 2; parts <= 40; ++parts) {
-        auto scan = plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 1, parts);
-        if (!scan) continue;
-        ++taken;
-        expect_same(*scan, *whole, std::to_string(parts) + " parts");
+        const plat::ChunkScan scan = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, parts);
+        (scan.parts > 1 ? taken : refused) += 1;
+        expect_same(scan, whole, std::to_string(parts) + " parts");
     }
     EXPECT_GT(taken, 0) << "some splits fall between the traps";
+    EXPECT_GT(refused, 0) << "some splits fall on a trap";
 }
 
-TEST(SessionScan, InPartsRefusesWhatOneWalkWouldSay) {
+TEST(SessionScan, ChunksOutOfOrderAreSaidByOneWalk) {
     TempDir d;
     const std::string path = d.file("odd.sr");
     // Chunks 1..400 with 200 listed before 199.
@@ -177,7 +179,12 @@ TEST(SessionScan, InPartsRefusesWhatOneWalkWouldSay) {
     ASSERT_EQ(made.status, 0) << made.out;
     const std::string zip = slurp(path);
     Scanned s = directory_of(zip);
-    for (unsigned parts : {1u, 2u, 5u}) EXPECT_FALSE(plat::scan_in_parts(*s.bytes, s.dir, "analog-1-1-", 4, parts));
+    for (unsigned parts : {1u, 2u, 5u}) {
+        const plat::ChunkScan scan = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 4, parts);
+        EXPECT_EQ(scan.fault, plat::ChunkScan::Fault::none) << parts << " parts";
+        EXPECT_FALSE(scan.in_order) << parts << " parts";
+        EXPECT_EQ(scan.parts, 1u) << parts << " parts";
+    }
 }
 
 // Past the size where the program walks in parts: every sample read back
