@@ -1,7 +1,7 @@
 // Modules: the parts of velkor that need a library of their own that most
-// runs never call (SDL2 for the window, libzip and libsndfile for
-// recordings), loaded only by a run that uses them, so that the others
-// start without mapping those libraries at all.
+// runs never call (SDL2 for the window, libsndfile for audio recordings),
+// loaded only by a run that uses them, so that the others start without
+// mapping those libraries at all.
 #pragma once
 
 #include <string>
