@@ -1,4 +1,4 @@
-// The replay's streaming reader of a sigrok session, through libzip, on any bytes.
+// The replay's streaming reader of a sigrok session, on any bytes.
 #include "formats/srzip.h"
 #include "fuzz/stream.h"
 
