@@ -5,6 +5,8 @@
 #include <limits>
 #include <thread>
 
+#include "formats/ziprecords.h"
+
 namespace velkor::plat {
 namespace {
 
@@ -31,8 +33,8 @@ void walk(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, u
         }
         const uint64_t m = chunk_number(e.name, prefix);
         if (!m) continue;
-        if (e.encrypted() || !e.readable_method() || e.local > size || size - e.local < 30 ||
-            size - e.local - 30 < e.compressed) {
+        if (e.encrypted() || !e.readable_method() || e.local > size || size - e.local < zip_record::local_size ||
+            size - e.local - zip_record::local_size < e.compressed) {
             s.fault = e.encrypted() || !e.readable_method() ? Fault::unreadable : Fault::past_end;
             s.member = e.name;
             s.entry = e;
@@ -56,7 +58,8 @@ void walk(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, u
 
 // The first entry signature at or after from, before to; to when none.
 uint64_t first_signature(ByteSource& bytes, uint64_t from, uint64_t to) {
-    static constexpr uint8_t sig[4] = {'P', 'K', 1, 2};
+    const uint8_t sig[4] = {uint8_t(zip_record::entry), uint8_t(zip_record::entry >> 8),
+                            uint8_t(zip_record::entry >> 16), uint8_t(zip_record::entry >> 24)};
     std::vector<uint8_t> buf(1 << 16);
     for (uint64_t at = from; at < to;) {
         const size_t n = size_t(std::min<uint64_t>(buf.size(), to - at + 3));

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "formats/ziprecords.h"
+
 namespace velkor::plat {
 namespace {
 
@@ -155,14 +157,14 @@ bool encode_srzip(const FrameColumns& cols, std::string& out, std::string& error
     std::string zip;
     for (Member& m : members) {
         m.offset = uint32_t(zip.size());
-        put32(zip, 0x04034b50);
+        put32(zip, zip_record::local);
         common_fields(zip, m, when);
         zip += m.name;
         zip += m.packed;
     }
     const uint32_t directory = uint32_t(zip.size());
     for (const Member& m : members) {
-        put32(zip, 0x02014b50);
+        put32(zip, zip_record::entry);
         put16(zip, version_made_by);
         common_fields(zip, m, when);
         put16(zip, 0);  // no comment
@@ -173,7 +175,7 @@ bool encode_srzip(const FrameColumns& cols, std::string& out, std::string& error
         zip += m.name;
     }
     const uint32_t directory_size = uint32_t(zip.size()) - directory;
-    put32(zip, 0x06054b50);
+    put32(zip, zip_record::end);
     put16(zip, 0);  // this disk
     put16(zip, 0);  // the directory's disk
     put16(zip, uint32_t(members.size()));

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/ziprecords.h"
+
 namespace velkor::plat {
 namespace {
 
-constexpr uint32_t end_signature = 0x06054b50;
-constexpr uint32_t end64_signature = 0x06064b50;
-constexpr uint32_t locator_signature = 0x07064b50;
-constexpr uint32_t entry_signature = 0x02014b50;
-constexpr uint32_t local_signature = 0x04034b50;
-constexpr size_t end_size = 22, locator_size = 20, end64_size = 56, entry_size = 46, local_size = 30;
+constexpr size_t end_size = 22, locator_size = 20, end64_size = 56, entry_size = 46;
 constexpr size_t max_comment = 0xFFFF;
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -27,11 +24,11 @@ bool read_exact(ByteSource& bytes, uint64_t at, std::span<uint8_t> out) {
 bool read_end64(ByteSource& bytes, uint64_t end_at, ZipDirectory& dir, uint64_t& records_at) {
     if (end_at < locator_size) return true;
     uint8_t loc[locator_size];
-    if (!read_exact(bytes, end_at - locator_size, loc) || le32(loc) != locator_signature) return true;
+    if (!read_exact(bytes, end_at - locator_size, loc) || le32(loc) != zip_record::locator) return true;
     uint64_t at = le64(loc + 8);
     uint8_t rec[end64_size];
     if (at > end_at - locator_size || end_at - locator_size - at < end64_size || !read_exact(bytes, at, rec) ||
-        le32(rec) != end64_signature)
+        le32(rec) != zip_record::end64)
         return false;
     dir.entries = le64(rec + 32);
     dir.size = le64(rec + 40);
@@ -55,7 +52,7 @@ std::optional<ZipDirectory> find_zip_directory(ByteSource& bytes) {
     std::optional<size_t> found;
     for (size_t k = tail.size() - end_size + 1; k-- > 0;) {
         const uint8_t* e = tail.data() + k;
-        if (le32(e) != end_signature || k + end_size + le16(e + 20) > tail.size()) continue;
+        if (le32(e) != zip_record::end || k + end_size + le16(e + 20) > tail.size()) continue;
         if (!found) found = k;
         if (k + end_size + le16(e + 20) == tail.size()) {
             found = k;
@@ -101,7 +98,7 @@ bool ZipDirectoryWalk::refill(uint64_t at, size_t need) {
 bool ZipDirectoryWalk::read(uint64_t at, ZipEntry& e) {
     if (!fill(at, entry_size)) return false;
     const uint8_t* p = buf_.data() + (at - buf_at_);
-    if (le32(p) != entry_signature) return false;
+    if (le32(p) != zip_record::entry) return false;
     const size_t name = le16(p + 28), extra = le16(p + 30), comment = le16(p + 32);
     const size_t whole = entry_size + name + extra + comment;
     if (!fill(at, whole)) return false;
@@ -158,12 +155,12 @@ bool ZipMemberReader::open(ByteSource& bytes, const ZipEntry& entry, std::string
     in_ = out_ = 0;
     crc_ = uint32_t(crc32(0, nullptr, 0));
     ended_ = false;
-    uint8_t head[local_size];
-    if (!read_exact(bytes, entry.local, head) || le32(head) != local_signature) {
+    uint8_t head[zip_record::local_size];
+    if (!read_exact(bytes, entry.local, head) || le32(head) != zip_record::local) {
         error = damaged("no local header where the directory points");
         return false;
     }
-    data_ = entry.local + local_size + le16(head + 26) + le16(head + 28);
+    data_ = entry.local + zip_record::local_size + le16(head + 26) + le16(head + 28);
     if (data_ > bytes.size() || bytes.size() - data_ < entry.compressed) {
         error = damaged("its data runs past the end of the file");
         return false;
