@@ -238,7 +238,7 @@ bool SessionStream::index(std::string& error) {
     using Fault = ChunkScan::Fault;
     const ZipDirectory& dir = walk_->directory();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    ChunkScan scan = scan_chunks(*bytes_, dir, prefix_, stride, dir.size >= parted_directory ? std::min(cores, 4u) : 1);
+    ChunkScan scan = scan_chunks(*bytes_, dir, prefix_, stride, dir.size >= parted_directory ? std::min(cores, 8u) : 1);
     switch (scan.fault) {
     case Fault::none: break;
     case Fault::damaged: error = std::string(bad::unknown) + ": a damaged zip file"; return false;

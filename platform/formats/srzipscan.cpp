@@ -17,11 +17,12 @@ struct Part {
     uint64_t entries = 0, chunks = 0;
     uint64_t first_number = 0, last_number = 0;
     ChunkScan scan;             // ordinals and first samples counted within the part
+    size_t block = 1 << 16;     // the directory read at a time
 };
 
 void walk(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, uint64_t stride, Part& p) {
     using Fault = ChunkScan::Fault;
-    ZipDirectoryWalk w(bytes, dir);
+    ZipDirectoryWalk w(bytes, dir, p.block);
     const uint64_t size = bytes.size();
     ChunkScan& s = p.scan;
     ZipEntry e;
@@ -60,7 +61,7 @@ void walk(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, u
 uint64_t first_signature(ByteSource& bytes, uint64_t from, uint64_t to) {
     const uint8_t sig[4] = {uint8_t(zip_record::entry), uint8_t(zip_record::entry >> 8),
                             uint8_t(zip_record::entry >> 16), uint8_t(zip_record::entry >> 24)};
-    std::vector<uint8_t> buf(1 << 16);
+    std::vector<uint8_t> buf(1 << 12);
     for (uint64_t at = from; at < to;) {
         const size_t n = size_t(std::min<uint64_t>(buf.size(), to - at + 3));
         if (bytes.read_at(at, std::span<uint8_t>(buf.data(), n)) != int64_t(n)) return to;
@@ -116,6 +117,8 @@ ChunkScan scan_chunks(ByteSource& bytes, const ZipDirectory& dir, std::string_vi
         for (unsigned k = 0; k < parts; ++k) {
             part[k].from = dir.offset + dir.size * k / parts;
             part[k].to = k + 1 < parts ? dir.offset + dir.size * (k + 1) / parts : end;
+            // Small reads: the parts' buffers are all held at once.
+            part[k].block = 1 << 14;
         }
         {
             std::vector<std::jthread> threads;

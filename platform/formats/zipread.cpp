@@ -86,7 +86,7 @@ std::string zip_method_name(uint16_t method) {
 bool ZipDirectoryWalk::refill(uint64_t at, size_t need) {
     const uint64_t end = dir_.offset + dir_.size;
     if (at > end || end - at < need) return false;
-    buf_.resize(size_t(std::min<uint64_t>(end - at, std::max<size_t>(need, 1 << 16))));
+    buf_.resize(size_t(std::min<uint64_t>(end - at, std::max(need, block_))));
     buf_at_ = at;
     if (!read_exact(bytes_, at, buf_)) {
         buf_.clear();
@@ -134,10 +134,11 @@ bool ZipDirectoryWalk::read(uint64_t at, ZipEntry& e) {
     return true;
 }
 
-ZipMemberReader::~ZipMemberReader() { close(); }
+ZipMemberReader::~ZipMemberReader() {
+    if (z_ready_) inflateEnd(&z_);
+}
 
 void ZipMemberReader::close() {
-    if (inflating_) inflateEnd(&z_);
     inflating_ = false;
     bytes_ = nullptr;
 }
@@ -166,11 +167,20 @@ bool ZipMemberReader::open(ByteSource& bytes, const ZipEntry& entry, std::string
         return false;
     }
     if (entry.method == 8) {
-        z_ = z_stream{};
-        if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) {
-            error = "cannot be inflated: out of memory";
+        // One inflater for every member: a long session opens a member a
+        // millisecond.
+        if (!z_ready_) {
+            z_ = z_stream{};
+            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) {
+                error = "cannot be inflated: out of memory";
+                return false;
+            }
+            z_ready_ = true;
+        } else if (inflateReset(&z_) != Z_OK) {
+            error = "cannot be inflated: zlib's state is broken";
             return false;
         }
+        z_.avail_in = 0;
         inflating_ = true;
         inbuf_.resize(1 << 14);
     } else if (entry.compressed != entry.size) {

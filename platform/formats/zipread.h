@@ -51,7 +51,9 @@ std::string zip_method_name(uint16_t method);
 
 class ZipDirectoryWalk {
 public:
-    ZipDirectoryWalk(ByteSource& bytes, const ZipDirectory& dir) : bytes_(bytes), dir_(dir) {}
+    // block: how much of the directory one read takes.
+    ZipDirectoryWalk(ByteSource& bytes, const ZipDirectory& dir, size_t block = 1 << 16)
+        : bytes_(bytes), dir_(dir), block_(block) {}
     // The entry at file offset at (the directory's offset, or an entry's
     // next); false when it is no whole entry inside the directory, or the
     // bytes cannot be read (bytes.fault() says why).
@@ -67,6 +69,7 @@ private:
 
     ByteSource& bytes_;
     ZipDirectory dir_;
+    size_t block_;
     std::vector<uint8_t> buf_;
     uint64_t buf_at_ = 0;
 };
@@ -103,6 +106,7 @@ private:
     uint64_t in_ = 0;    // compressed bytes taken from the file
     uint64_t out_ = 0;   // bytes given
     uint32_t crc_ = 0;
+    bool z_ready_ = false;  // z_ initialized
     bool inflating_ = false;
     bool ended_ = false;  // the deflate stream ended
     z_stream z_{};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -27,7 +29,9 @@ struct StreamedReplay::Window {
 
     std::mutex m;
     std::condition_variable cv;
-    std::vector<float> ring;
+    // Left uninitialised: its pages are touched as the reader fills them.
+    std::unique_ptr<float[]> ring_data;
+    std::span<float> ring;
     Pos lo = 0, hi = 0;
     uint64_t moves = 0;  // bumped each time the window is moved, so a read under way is dropped
     std::string fault;   // why the reader stopped
@@ -42,6 +46,12 @@ struct StreamedReplay::Window {
     std::thread reader;
 
     static constexpr uint64_t block = 16384;
+
+    // Where position pos stands in the ring; in 64 bits for the first 2^64
+    // samples, a division of 128 being many times dearer.
+    size_t slot(Pos pos) const {
+        return size_t(pos >> 64 ? pos % ring.size() : uint64_t(pos) % ring.size());
+    }
 
     bool room() const { return fault.empty() && hi - lo < ring.size() && (loop && !resident ? true : hi < n); }
 
@@ -89,9 +99,12 @@ struct StreamedReplay::Window {
             bool ok = stream->read(first, std::span<float>(buf.data(), k), error);
             lk.lock();
             if (moved != moves) continue;  // the window moved while reading
-            if (!ok) fault = error;
-            for (size_t q = 0; ok && q < k; ++q) ring[size_t((from + q) % ring.size())] = buf[q];
-            if (ok) hi = from + k;
+            if (ok) {
+                for (size_t q = 0, r = slot(from); q < k; ++q, r = r + 1 == ring.size() ? 0 : r + 1) ring[r] = buf[q];
+                hi = from + k;
+            } else {
+                fault = error;
+            }
             cv.notify_all();
         }
     }
@@ -115,7 +128,9 @@ StreamedReplay::StreamedReplay(std::unique_ptr<SampleStream> stream, std::string
     }
     window = std::max<uint64_t>(window, 2);
     w.resident = w.n <= window;
-    w.ring.resize(size_t(w.resident ? w.n : window));
+    const size_t ring_size = size_t(w.resident ? w.n : window);
+    w.ring_data = std::make_unique_for_overwrite<float[]>(ring_size);
+    w.ring = std::span<float>(w.ring_data.get(), ring_size);
     w.reader = std::thread([&w] { w.read_ahead(); });
     if (how.keep_pace) {
         // The start of the file before the run starts: the first frames do
@@ -162,9 +177,8 @@ double StreamedReplay::volts(uint64_t t_us) const {
         }
         if (b >= w.hi && !w.how.keep_pace) w.cv.wait(lk, [&] { return b < w.hi || !w.fault.empty(); });
         if (b < w.hi) {
-            const size_t size = w.ring.size();
-            float xi = w.ring[size_t((w.resident ? Pos(p.i) : a) % size)];
-            float xj = w.ring[size_t((w.resident ? Pos(p.j) : b) % size)];
+            float xi = w.ring[w.slot(w.resident ? Pos(p.i) : a)];
+            float xj = w.ring[w.slot(w.resident ? Pos(p.j) : b)];
             w.last = replayed(p, xi, xj, w.amp, w.offset);
         } else if (!w.fault.empty()) {
             w.lost = true;
