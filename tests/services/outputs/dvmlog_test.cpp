@@ -16,6 +16,7 @@
 #include "services/outputs/linelog.h"
 #include "services/run/run.h"
 #include "support/pngread.h"
+#include "support/readouts.h"
 #include "support/referee.h"
 #include "support/smallfs.h"
 #include "support/workdir.h"
@@ -187,17 +188,6 @@ TEST(DvmLog, AppendsAcrossRunsAndNeverTruncates) {
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + long(before.size())), before);
     EXPECT_LT(both.back().volts, 0) << "the second run's readings follow";
 }
-
-// Every readout the status line showed.
-class Readouts : public plat::HeadlessPresenter {
-public:
-    void present(const plat::Pc& pc, const plat::Run& run) override {
-        HeadlessPresenter::present(pc, run);
-        if (!run.status.readout.empty() && (shown.empty() || shown.back() != run.status.readout))
-            shown.push_back(run.status.readout);
-    }
-    std::vector<std::string> shown;
-};
 
 // Three visits to the voltmeter, opened from the menu long after the start
 // (seven seconds, half a minute, an hour): each visit's elapsed_s counts from

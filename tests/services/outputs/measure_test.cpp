@@ -8,6 +8,7 @@
 
 #include "screens/scope_rig.h"
 #include "support/pngread.h"
+#include "support/readouts.h"
 #include "support/referee.h"
 
 namespace velkor::test {
@@ -148,17 +149,6 @@ INSTANTIATE_TEST_SUITE_P(Scope, Measured,
                                          Signal{"Dc", wave(Wave::Dc, 0, 0, 0.5), RangeSwitch::V2_4}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// Every readout the status line showed, once each.
-class EveryReadout : public plat::HeadlessPresenter {
-public:
-    void present(const plat::Pc& pc, const plat::Run& run) override {
-        HeadlessPresenter::present(pc, run);
-        if (!run.status.readout.empty() && (shown.empty() || shown.back() != run.status.readout))
-            shown.push_back(run.status.readout);
-    }
-    std::vector<std::string> shown;
-};
-
 struct Noisy {
     const char* name;
     SignalSpec spec;
@@ -172,7 +162,7 @@ class NoisyTrace : public testing::TestWithParam<Noisy> {};
 TEST_P(NoisyTrace, ShowsTheSignalsFrequency) {
     const Noisy& c = GetParam();
     ScreenRig r;
-    EveryReadout watch;
+    Readouts watch;
     r.h.session.presenter = &watch;
     r.unit.set_signal(c.spec);
     r.key_after_pass(12);
