@@ -91,8 +91,6 @@ public:
     bool read(std::span<uint8_t> out, std::string& error);
     // Reads what is left and checks the whole: its size and its CRC.
     bool finish(std::string& error);
-    // Bytes given so far.
-    uint64_t given() const { return out_; }
     void close();
 
 private:
