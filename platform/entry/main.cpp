@@ -109,6 +109,9 @@ void wire_unit(const Options& o) {
     case UnitKind::None: wiring.device = std::make_unique<NoUnit>(); break;
     case UnitKind::Hw: wiring.device = make_hw_port(o.raw_io, error); break;
     }
+    // A stop that came while a recording was read (a read it cut short is
+    // no fault of the file's) ends the run as any stop does.
+    poll_stop();
     if (!wiring.device) fail(error);
     pc.clock = Clock(o.unit == UnitKind::Hw ? Clock::Mode::Real : Clock::Mode::Paced);
     wiring.port = std::make_unique<Lpt>(*wiring.device);

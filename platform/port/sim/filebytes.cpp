@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/sim/readerthread.h"
+
 namespace velkor::plat {
 
 std::unique_ptr<FileBytes> FileBytes::open(const std::string& path, std::string& error) {
@@ -37,6 +39,13 @@ FileBytes::~FileBytes() { ::close(fd_); }
 int64_t FileBytes::read_at(uint64_t offset, std::span<uint8_t> out) {
     size_t got = 0;
     while (got < out.size()) {
+        // Looked at before every read, and after one a signal cut short: a
+        // stop ends a file that gives nothing (a stalled mount) at once.
+        if (reads_end()) {
+            std::lock_guard lk(m_);
+            fault_ = "the read was given up: the run is ending";
+            return -1;
+        }
         ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, off_t(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

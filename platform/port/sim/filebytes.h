@@ -1,5 +1,7 @@
 // A recording's file as a streaming reader takes it: read where the reader
-// asks, so a file that shrinks or fails while it plays is seen at once.
+// asks, so a file that shrinks or fails while it plays is seen at once. A
+// read gives up (fails) once a stop is asked or its reader thread is told to
+// end, and a signal that interrupts it is not waited through (readerthread.h).
 #pragma once
 
 #include <memory>

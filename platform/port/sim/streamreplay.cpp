@@ -6,10 +6,11 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
+#include "port/sim/readerthread.h"
 #include "port/sim/recording.h"
+#include "stopsignal.h"
 
 namespace velkor::plat {
 
@@ -38,14 +39,24 @@ struct StreamedReplay::Window {
     bool stop = false;
     bool waiting = false;  // the reader waits for room
     bool lost = false, noted = false;
+    // Paced: a wait for the reader ran out; the next samples are held
+    // without waiting until one is found read.
+    bool behind = false;
     double last = 0;     // the last value given
     // The last instant asked for, and when on the wall clock (paced only).
     bool asked = false;
     uint64_t asked_us = 0;
     std::chrono::steady_clock::time_point asked_at;
-    std::thread reader;
+    // The sampling waits for the reader: its clock stands still meanwhile.
+    bool wanting = false;
 
     static constexpr uint64_t block = 16384;
+    // How long a paced clock waits for a sample not read yet (a seek, the
+    // first look after a menu) before it holds the last value instead.
+    static constexpr std::chrono::milliseconds catch_up{500};
+
+    using Deadline = std::chrono::steady_clock::time_point;
+    static constexpr Deadline never = Deadline::max();
 
     // Where position pos stands in the ring; in 64 bits for the first 2^64
     // samples, a division of 128 being many times dearer.
@@ -64,7 +75,7 @@ struct StreamedReplay::Window {
     // sample (a menu waits for a key): the window follows it there, a
     // quarter of itself behind, so the sampling finds it where it resumes.
     void follow_the_clock() {
-        if (!how.keep_pace || resident || !asked) return;
+        if (!how.keep_pace || resident || !asked || wanting) return;
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked_at);
         Pos e = at(asked_us + uint64_t(us.count()));
         Pos behind = ring.size() / 4;
@@ -98,7 +109,8 @@ struct StreamedReplay::Window {
             lk.unlock();
             bool ok = stream->read(first, std::span<float>(buf.data(), k), error);
             lk.lock();
-            if (moved != moves) continue;  // the window moved while reading
+            if (!ok && reads_end()) return;  // given up for a stop: no fault of the file's
+            if (moved != moves) continue;    // the window moved while reading
             if (ok) {
                 for (size_t q = 0, r = slot(from); q < k; ++q, r = r + 1 == ring.size() ? 0 : r + 1) ring[r] = buf[q];
                 hi = from + k;
@@ -108,11 +120,23 @@ struct StreamedReplay::Window {
             cv.notify_all();
         }
     }
+
+    // Until ready() or the reader fails, up to until; a stop ends the wait,
+    // whatever the reader is stuck in. Whether ready().
+    template <class Ready>
+    bool wait_for_reader(std::unique_lock<std::mutex>& lk, Ready ready, Deadline until) {
+        while (!ready() && fault.empty() && !stop_asked()) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= until) break;
+            cv.wait_for(lk, std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));
+        }
+        return ready();
+    }
 };
 
 StreamedReplay::StreamedReplay(std::unique_ptr<SampleStream> stream, std::string name, bool loop, double amp,
                                double offset, StreamReading how)
-    : w_(std::make_unique<Window>()) {
+    : w_(std::make_shared<Window>()) {
     Window& w = *w_;
     w.n = stream->count();
     w.stream = std::move(stream);
@@ -131,13 +155,20 @@ StreamedReplay::StreamedReplay(std::unique_ptr<SampleStream> stream, std::string
     const size_t ring_size = size_t(w.resident ? w.n : window);
     w.ring_data = std::make_unique_for_overwrite<float[]>(ring_size);
     w.ring = std::span<float>(w.ring_data.get(), ring_size);
-    w.reader = std::thread([&w] { w.read_ahead(); });
+    // The thread holds the window too: one let go at the end (stuck in a
+    // read) still finds it there.
+    reader_ = std::make_unique<ReaderThread>([w = w_] { w->read_ahead(); });
     if (how.keep_pace) {
         // The start of the file before the run starts: the first frames do
         // not wait for the disk.
         std::unique_lock lk(w.m);
         const uint64_t first = std::min<uint64_t>({w.n, Window::block, w.ring.size()});
-        w.cv.wait(lk, [&] { return !w.fault.empty() || w.hi >= first; });
+        w.wait_for_reader(lk, [&] { return w.hi >= first; }, Window::never);
+        // The clock starts now: the window follows it from here, so that
+        // it lies where the first sample is asked, however late that is.
+        w.asked = true;
+        w.asked_us = 0;
+        w.asked_at = std::chrono::steady_clock::now();
     }
 }
 
@@ -147,7 +178,7 @@ StreamedReplay::~StreamedReplay() {
         w_->stop = true;
     }
     w_->cv.notify_all();
-    w_->reader.join();
+    reader_->end();
 }
 
 double StreamedReplay::volts(uint64_t t_us) const {
@@ -175,15 +206,30 @@ double StreamedReplay::volts(uint64_t t_us) const {
             w.lo = a;  // what lies before is not needed again
             if (w.waiting && w.hi - w.lo <= w.ring.size() - Window::block) w.cv.notify_all();
         }
-        if (b >= w.hi && !w.how.keep_pace) w.cv.wait(lk, [&] { return b < w.hi || !w.fault.empty(); });
+        if (b >= w.hi && !(w.how.keep_pace && w.behind)) {
+            // Paced, the unit's clock stands still while it waits (the
+            // window does not follow the wall clock away) and goes on from
+            // where it stood.
+            w.wanting = true;
+            auto until = w.how.keep_pace ? std::chrono::steady_clock::now() + Window::catch_up : Window::never;
+            w.wait_for_reader(lk, [&] { return b < w.hi; }, until);
+            w.wanting = false;
+            if (w.how.keep_pace) w.asked_at = std::chrono::steady_clock::now();
+        }
         if (b < w.hi) {
+            w.behind = false;
             float xi = w.ring[w.slot(w.resident ? Pos(p.i) : a)];
             float xj = w.ring[w.slot(w.resident ? Pos(p.j) : b)];
             w.last = replayed(p, xi, xj, w.amp, w.offset);
         } else if (!w.fault.empty()) {
             w.lost = true;
             lost = "replay of " + w.name + " stopped: " + w.fault + "; the unit holds its last value";
-        } else if (!w.noted) {
+        } else if (stop_asked()) {
+            // Ending: what the reader gave up for the stop is no one's loss.
+        } else {
+            w.behind = true;  // paced: the wait ran out
+        }
+        if (w.behind && !w.noted) {
             w.noted = true;
             noted = "replay of " + w.name + ": reading the file fell behind the clock; the unit held its last value "
                     "meanwhile";
