@@ -1,16 +1,17 @@
 // velkor-stallfs: a file whose reads stall, as a network mount's or a dying
 // disk's do. Mounted on a regular file, it serves the bytes of another; a
-// read of anything from byte N on waits until it is interrupted (a signal
-// to the reader: the kernel passes that on) and then fails with EINTR, as a
-// mount that lets its reads be interrupted answers.
+// read from byte N on (up to byte M, when given) waits until it is
+// interrupted (a signal to the reader: the kernel passes that on) and then
+// fails with EINTR, as a mount that lets its reads be interrupted answers.
 //
-//   velkor-stallfs --after N --log FILE SOURCE FILE
+//   velkor-stallfs --after N [--until M] --log FILE SOURCE FILE
 //
 // The log says "ready", then "stalled OFFSET" at each read that waits and
 // "interrupted OFFSET" when it gives up. Runs until SIGTERM, SIGINT or an
 // unmount of FILE.
 #define FUSE_USE_VERSION 312
 #include <fcntl.h>
+#include <signal.h>
 #include <fuse.h>
 #include <fuse_lowlevel.h>
 #include <sys/stat.h>
@@ -29,13 +30,14 @@
 namespace {
 
 const char* const usage =
-    "usage: velkor-stallfs --after N --log FILE SOURCE FILE\n"
-    "  Serves SOURCE's bytes on FILE; a read from byte N on waits until interrupted.\n";
+    "usage: velkor-stallfs --after N [--until M] --log FILE SOURCE FILE\n"
+    "  Serves SOURCE's bytes on FILE; a read from byte N on (before byte M) waits until interrupted.\n";
 
 struct Server {
     int source = -1;
     off_t size = 0;
     off_t after = 0;
+    off_t until = 0;
     std::FILE* log = nullptr;
     std::mutex m;
 
@@ -70,7 +72,7 @@ int open(const char*, fuse_file_info* fi) {
 
 int read(const char*, char* buf, size_t size, off_t at, fuse_file_info*) {
     Server& s = server();
-    if (at >= s.after && at < s.size) {
+    if (at >= s.after && at < s.until) {
         s.note("stalled " + std::to_string(at));
         while (!giving_up()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         s.note("interrupted " + std::to_string(at));
@@ -94,11 +96,11 @@ void* init(fuse_conn_info*, fuse_config* cfg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string after, log_path, source, file;
+    std::string after, until, log_path, source, file;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if ((a == "--after" || a == "--log") && i + 1 < argc) {
-            (a == "--after" ? after : log_path) = argv[++i];
+        if ((a == "--after" || a == "--until" || a == "--log") && i + 1 < argc) {
+            (a == "--after" ? after : a == "--until" ? until : log_path) = argv[++i];
         } else if (!a.starts_with("-") && source.empty()) {
             source = argv[i];
         } else if (!a.starts_with("-") && file.empty()) {
@@ -121,11 +123,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     s.size = st.st_size;
+    s.until = until.empty() ? s.size : off_t(std::strtoll(until.c_str(), nullptr, 10));
     s.log = std::fopen(log_path.c_str(), "w");
     if (!s.log) {
         std::fprintf(stderr, "velkor-stallfs: %s: %s\n", log_path.c_str(), std::strerror(errno));
         return 1;
     }
+
+    // libfuse tells a worker of an interrupt with SIGUSR1, but installs no
+    // handler for it when intr is set in init(): without one it would end us.
+    struct sigaction sa {};
+    sa.sa_handler = [](int) {};
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGUSR1, &sa, nullptr);
 
     fuse_operations ops{};
     ops.getattr = getattr;
