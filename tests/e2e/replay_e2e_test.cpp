@@ -7,6 +7,7 @@
 #include "e2e/tmux.h"
 #include "support/pngread.h"
 #include "support/shell.h"
+#include "support/workdir.h"
 
 namespace velkor::test {
 namespace {
@@ -50,6 +51,20 @@ TEST(EndToEnd, RecordingCutShortWhilePlayingIsALoss) {
     EXPECT_NE(err.find(": the file shrank to 100000 bytes while it played; the unit holds its last value\n"),
               std::string::npos)
         << err;
+}
+
+// At 16 MS/s the window read ahead holds 16 ms of the recording: the first
+// sample the scope or the voltmeter asks for after a menu lies far past
+// it. Read in time (the sampling waits for it), no value was held, so no
+// note says one was.
+TEST(EndToEnd, AFastRecordingPlaysWithNoNoteOfFallingBehind) {
+    WorkDir d;
+    ASSERT_EQ(run_shell("sox -n -r 16000000 -b 16 -c 1 fast.wav synth 1 sine 10000").status, 0);
+    ShellRun r = run_shell("timeout 120 " VELKOR_BINARY " --display none --signal file=fast.wav --keys "
+                           "'F7 wait=2 Esc F1 wait=1 Esc F7 wait=1 Esc F10' </dev/null 2>err");
+    const std::string err = slurp(d.file("err"));
+    EXPECT_EQ(r.status, 0) << err;
+    EXPECT_EQ(err.find("fell behind"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // A recording streamed while it plays: one longer than memory would hold,
 // the seam where a loop starts again, a file cut short or found bad while it
 // plays (a loss: the unit holds its last value, the run ends with 1), and a
-// file that cannot keep up with a paced clock (a note; the sampling goes on).
+// paced clock: a file a little late is waited for, one that cannot keep up
+// is a note and the sampling goes on.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "formats/audio.h"
@@ -187,17 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Samples that come only when the test lets them: the first block at once,
-// then nothing until released.
+// then nothing until released, or each read late by a delay.
 class SlowDisk final : public plat::SampleStream {
 public:
-    SlowDisk() {
+    explicit SlowDisk(std::chrono::milliseconds late = std::chrono::hours(1)) : late_(late) {
         count_ = 1'000'000;
         rate_samples_ = 1;
         rate_per_us_ = 1;
     }
     bool read(uint64_t first, std::span<float> out, std::string&) override {
         std::unique_lock lk(m_);
-        if (reads_++ > 0) cv_.wait(lk, [&] { return released_; });
+        if (reads_++ > 0) cv_.wait_for(lk, late_, [&] { return released_; });
         for (size_t q = 0; q < out.size(); ++q) out[q] = float((first + q) % 1000) / 1000.0f;
         return true;
     }
@@ -208,13 +211,14 @@ public:
     }
 
 private:
+    std::chrono::milliseconds late_;
     std::mutex m_;
     std::condition_variable cv_;
     int reads_ = 0;
     bool released_ = false;
 };
 
-TEST(StreamedPaced, ADiskBehindTheClockIsANoteNotAWait) {
+TEST(StreamedPaced, ADiskBehindTheClockIsANoteNotAWaitForEver) {
     Told told;
     auto disk = std::make_unique<SlowDisk>();
     SlowDisk* slow = disk.get();
@@ -222,7 +226,8 @@ TEST(StreamedPaced, ADiskBehindTheClockIsANoteNotAWait) {
         plat::StreamedReplay replay(std::move(disk), "slow.sr", true, 1.0, 0.0,
                                     {.reports = &told, .keep_pace = true, .window = 2048});
         EXPECT_NEAR(replay.volts(500), 0.5, 1e-6) << "the first block is read before the run starts";
-        // Far past what is read: the last value, at once, and a note.
+        // Far past what is read, and never read: the last value after a
+        // bounded wait, and a note; then the last value without a wait.
         EXPECT_NEAR(replay.volts(700'000), 0.5, 1e-6);
         EXPECT_NEAR(replay.volts(700'001), 0.5, 1e-6);
         ASSERT_EQ(told.notes.size(), 1u);
@@ -230,6 +235,22 @@ TEST(StreamedPaced, ADiskBehindTheClockIsANoteNotAWait) {
             << told.notes[0];
         EXPECT_TRUE(told.losses.empty());
         slow->release();
+    }
+}
+
+// The first look long after the start (a menu was shown), or a seek far
+// ahead, on a disk late by less than the wait: the recording's own value,
+// no note. Asked at once, then 50 ms after it was opened.
+TEST(StreamedPaced, ASampleALittleLateIsWaitedFor) {
+    for (auto late : {std::chrono::milliseconds(0), std::chrono::milliseconds(30)}) {
+        Told told;
+        plat::StreamedReplay replay(std::make_unique<SlowDisk>(late), "late.sr", true, 1.0, 0.0,
+                                    {.reports = &told, .keep_pace = true, .window = 2048});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (uint64_t t : {uint64_t(50'000), uint64_t(50'700), uint64_t(900'123), uint64_t(10'000)})
+            EXPECT_NEAR(replay.volts(t), double(t % 1000) / 1000.0, 1e-6) << t << " us, " << late.count() << " ms late";
+        EXPECT_TRUE(told.notes.empty()) << told.notes[0];
+        EXPECT_TRUE(told.losses.empty());
     }
 }
 
