@@ -50,6 +50,9 @@ struct Stall {
 const Stall stalls[] = {
     // libsndfile reading the header, through the bytes velkor hands it.
     {"WavHeaderAtStart", "sox -n -r 48000 -b 16 -c 1 t.wav synth 1 sine 50", "t.wav", "echo 40", 0, false, SIGTERM},
+    // The first samples, which the start waits for the reader thread to read.
+    {"WavFirstSamplesAtStart", "sox -n -r 48000 -b 16 -c 1 t.wav synth 1 sine 50", "t.wav", "echo 20000", 0, false,
+     SIGTERM},
     // The end record and the directory, looked for at start.
     {"SessionDirectoryAtStart", DEMO_SESSION, "s.sr",
      "/usr/bin/python3 -c \"import zipfile;print(zipfile.ZipFile('s.sr').start_dir+10)\"", 0, false, SIGTERM},
