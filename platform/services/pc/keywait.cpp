@@ -56,7 +56,7 @@ std::string squeezed(const std::string& s) {
 // rows (or the graphics screen's texts) that hold anything, then what the
 // program waits for, " / " between.
 std::string what_it_showed(const Pc& p, const Run& r) {
-    constexpr size_t most = 200;
+    constexpr size_t most = 400;  // the main menu whole
     std::vector<std::string> parts;
     if (p.fb.active()) {
         for (const auto& t : p.fb.texts()) parts.push_back(squeezed(t.text));
