@@ -68,14 +68,10 @@ bool pick(const Named<E> (&rows)[N], std::string_view option, const std::string&
 }
 
 // A file an option writes or reads: a name that ends in / is a folder's.
-bool file_path(std::optional<std::string>& into, std::string_view option, const std::string& text,
-               std::string& error) {
-    if (text.ends_with('/')) {
-        error = std::string(option) + " " + text + ": a folder's name (it ends in /), not a file's";
-        return false;
-    }
-    into = text;
-    return true;
+bool names_a_file(std::string_view option, const std::string& text, std::string& error) {
+    if (!text.ends_with('/')) return true;
+    error = std::string(option) + " " + text + ": a folder's name (it ends in /), not a file's";
+    return false;
 }
 
 // A directory or file an option names, taken as given.
@@ -95,8 +91,7 @@ std::string key_list() {
 }
 
 bool keys_file(Options& o, const std::string& path, std::string& error) {
-    std::optional<std::string> name;
-    if (!file_path(name, "--keys-file", path, error)) return false;
+    if (!names_a_file("--keys-file", path, error)) return false;
     errno = 0;
     std::ifstream in(path);
     if (!in) {
@@ -207,7 +202,7 @@ std::vector<OptionRow> make_table() {
              [](Options& o, const std::string& v, std::string& e) {
                  WireTraceSpec t;
                  if (!parse_wire_trace(v, t.path, t.max_bytes, e)) return false;
-                 if (std::optional<std::string> name; !file_path(name, "--wire-trace", t.path, e)) return false;
+                 if (!names_a_file("--wire-trace", t.path, e)) return false;
                  o.wire_trace = std::move(t);
                  return true;
              }},
@@ -236,7 +231,10 @@ std::vector<OptionRow> make_table() {
         {.name = "--dvm-log",
          .value = "FILE",
          .help = "append every voltmeter reading to FILE as CSV",
-         .parse = [](Options& o, const std::string& v, std::string& e) { return file_path(o.dvm_log, "--dvm-log", v, e); }},
+         .parse =
+             [](Options& o, const std::string& v, std::string& e) {
+                 return names_a_file("--dvm-log", v, e) && path(o.dvm_log, v);
+             }},
         {.name = "--list-ports",
          .help = "list the parallel ports found, then exit",
          .parse = [](Options& o, const std::string&, std::string&) { return o.list_ports = true; }},
