@@ -3,7 +3,10 @@
 // orderly exit that restores the terminal and completes the wire trace.
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -29,6 +32,7 @@
 #include "presenter.h"
 #include "services/run/breachreport.h"
 #include "services/outputs/dvmwatch.h"
+#include "services/outputs/isotime.h"
 #include "services/outputs/linelog.h"
 #include "services/outputs/record.h"
 #include "services/run/printable.h"
@@ -39,12 +43,6 @@
 namespace {
 
 using namespace velkor::plat;
-
-[[noreturn]] void fail(const std::string& line, bool with_usage = false) {
-    std::fprintf(stderr, "velkor: %s\n", printable(line).c_str());
-    if (with_usage) std::fputs(usage_text().c_str(), stderr);
-    std::exit(2);
-}
 
 // Everything main() wires lives here, so the exit path can reach it.
 struct Wiring {
@@ -58,7 +56,13 @@ struct Wiring {
     std::unique_ptr<KeyScript> script;
     std::unique_ptr<Presenter> presenter;
     NoDisplayPresenter* no_display = nullptr;  // the presenter, when it tells as it goes
+    bool stamped = false;                      // with no display: every line says its time
     bool done = false;
+
+    void say(const std::string& line) const {
+        std::string time = stamped ? iso_time_now() + " " : "";
+        std::fprintf(stderr, "%svelkor: %s\n", time.c_str(), printable(line).c_str());
+    }
 
     // Gives the terminal back, completes the trace, then says what was lost
     // where it can be read.
@@ -74,7 +78,7 @@ struct Wiring {
         if (device && !device->still_wrong().empty()) run.report.tell_at_end(device->still_wrong());
         if (no_display) {
             no_display->tell(pc, run);  // the losses and notes were told as they happened
-            for (const std::string& line : run.report.end_only()) std::fprintf(stderr, "velkor: %s\n", line.c_str());
+            for (const std::string& line : run.report.end_only()) say(line);
             return;
         }
         for (const std::string& line : run.report.end_lines()) std::fprintf(stderr, "velkor: %s\n", line.c_str());
@@ -83,14 +87,36 @@ struct Wiring {
 
 Wiring wiring;
 
+[[noreturn]] void fail(const std::string& line) {
+    wiring.say(line);
+    std::exit(2);
+}
+
+// A bad option: one line, and where to read more.
+[[noreturn]] void refuse_option(const std::string& line) {
+    wiring.say(line);
+    std::fputs("Try 'velkor --help' for more information.\n", stderr);
+    std::exit(2);
+}
+
 // --help, --help-options, --version and --list-ports answer and end at once.
+// An answer that could not be written whole (a full disk, a file beyond the
+// shell's size limit) is a failure, said on standard error.
 std::optional<int> answered_at_once(const Options& o) {
+    if (!o.help && !o.help_options && !o.version && !o.list_ports) return std::nullopt;
+    std::signal(SIGXFSZ, SIG_IGN);  // so that such a write fails with EFBIG
+    int status = 0;
     if (o.help) std::fputs(usage_text().c_str(), stdout);
     else if (o.help_options) std::fputs(option_list().c_str(), stdout);
     else if (o.version) print_version(stdout);
-    else if (o.list_ports) return list_ports(stdout);
-    else return std::nullopt;
-    return 0;
+    else status = list_ports(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int err = errno ? errno : EIO;
+        wiring.say(std::string("cannot write the answer to standard output: ") + std::strerror(err));
+        return 1;
+    }
+    return status;
 }
 
 // The unit on the port, and the clock it keeps.
@@ -107,7 +133,10 @@ void wire_unit(const Options& o) {
         break;
     }
     case UnitKind::None: wiring.device = std::make_unique<NoUnit>(); break;
-    case UnitKind::Hw: wiring.device = make_hw_port(o.raw_io, error); break;
+    case UnitKind::Hw:
+        wiring.device = make_hw_port(o.raw_io, error);
+        if (wiring.device && !error.empty()) wiring.say(error);  // no port to use: the run goes on, the unit silent
+        break;
     }
     // A stop that came while a recording was read (a read it cut short is
     // no fault of the file's) ends the run as any stop does.
@@ -196,9 +225,12 @@ void open_outputs(const Options& o) {
 int main(int argc, char** argv) {
     make_standard_fds_valid();
     std::string error;
-    auto options = parse_options(argc, argv, error);
-    if (!options) fail(error, true);
+    bool misuse = true;
+    auto options = parse_options(argc, argv, error, &misuse);
+    if (!options && misuse) refuse_option(error);
+    if (!options) fail(error);
     if (auto status = answered_at_once(*options)) return *status;
+    wiring.stamped = options->display == Display::None;
 
     // Before anything is written: a write the system answers with a signal
     // fails like any other, and a crash puts back what the terminal was when

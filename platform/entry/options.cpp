@@ -50,6 +50,15 @@ void for_each_form(Each each) {
     }
 }
 
+// An option whose value was left out, before the option that followed it.
+std::string missing_value(const OptionRow& row, std::string_view next) {
+    std::string out = "option " + std::string(row.name) + " is missing its ";
+    std::string_view what = row.value.substr(0, row.value.find_first_of("[,"));
+    if (what != "FILE" && what != "DIR") return out + "value: " + std::string(next) + " is an option";
+    return out + std::string(what) + ": " + std::string(next) + " is an option (./" + std::string(next) +
+           " names a " + (what == "DIR" ? "folder" : "file") + " of that name)";
+}
+
 std::string joined(const std::vector<std::string_view>& words, std::string_view between) {
     std::string out;
     for (std::string_view w : words) {
@@ -65,8 +74,9 @@ std::string OptionRow::placeholder() const {
     return values.empty() ? std::string(value) : joined(values, "|");
 }
 
-std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error, bool* misuse) {
     Options o;
+    if (misuse) *misuse = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         std::string value;
@@ -89,6 +99,12 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         }
         if (!row->flag()) {
             if (!has_value && i + 1 < argc) {
+                // No value begins with --: that is the next option, and the
+                // value was left out (./--x names a file so called).
+                if (std::string_view next = argv[i + 1]; next.starts_with("--")) {
+                    error = missing_value(*row, next.substr(0, next.find('=')));
+                    return std::nullopt;
+                }
                 value = argv[++i];
                 has_value = true;
             }
@@ -98,7 +114,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
                 return std::nullopt;
             }
         }
-        if (!row->parse(o, value, error)) return std::nullopt;
+        if (!row->parse(o, value, error)) {
+            if (misuse) *misuse = !o.file_refused;
+            return std::nullopt;
+        }
     }
     return o;
 }

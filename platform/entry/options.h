@@ -54,6 +54,9 @@ struct Options {
     std::optional<ScopeMode> mode;
     std::optional<TriggerPreset> trigger;
     std::optional<int> period_us;
+    // Set with an error that is the system's answer about a file an option
+    // names (no such file), not a misuse of the options.
+    bool file_refused = false;
 };
 
 // Another way to write an option's value, with its own help (--signal: a
@@ -84,8 +87,9 @@ struct OptionRow {
 const std::vector<OptionRow>& option_table();
 
 // Parses argv; on a bad option returns nothing and sets error to one line
-// naming it.
-std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
+// naming it, and misuse (when given) to whether the options were misused
+// rather than a file they name refused.
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error, bool* misuse = nullptr);
 
 // --help, and what follows an error line.
 std::string usage_text();

@@ -1,7 +1,10 @@
 // Every option of velkor, one row each. A new option is a new row: its name,
 // its placeholder or its values, its help and how it fills Options.
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -18,31 +21,56 @@ template <class E>
 struct Named {
     std::string_view name;
     E value;
+    bool also = false;  // another spelling, taken but not listed
 };
 
 constexpr Named<UnitKind> units[] = {{"sim", UnitKind::Sim}, {"none", UnitKind::None}, {"hw", UnitKind::Hw}};
 constexpr Named<Display> displays[] = {
     {"terminal", Display::Terminal}, {"window", Display::Window}, {"none", Display::None}};
-constexpr Named<ScopeMode> modes[] = {
-    {"continous", ScopeMode::Continous}, {"single", ScopeMode::Single}, {"norm", ScopeMode::Norm}};
+// The program's own spelling first, as the menu shows it; the English one
+// taken too.
+constexpr Named<ScopeMode> modes[] = {{"continous", ScopeMode::Continous},
+                                      {"single", ScopeMode::Single},
+                                      {"norm", ScopeMode::Norm},
+                                      {"continuous", ScopeMode::Continous, true}};
 
 template <class Rows>
 std::vector<std::string_view> names_of(const Rows& rows) {
     std::vector<std::string_view> names;
-    for (const auto& row : rows) names.push_back(row.name);
+    for (const auto& row : rows) {
+        if constexpr (requires { row.also; }) {
+            if (row.also) continue;
+        }
+        names.push_back(row.name);
+    }
     return names;
 }
 
+bool same_words(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+// A word of the option's values, in any case (the menu writes NORM).
 template <class E, size_t N>
 bool pick(const Named<E> (&rows)[N], std::string_view option, const std::string& text, E& into, std::string& error) {
     for (const auto& row : rows) {
-        if (row.name == text) {
+        if (same_words(row.name, text)) {
             into = row.value;
             return true;
         }
     }
     error = "bad value for " + std::string(option) + ": " + text + " (" +
-            or_list(rows, [](const Named<E>& r) { return r.name; }) + ")";
+            or_list(names_of(rows), [](std::string_view n) { return n; }) + ")";
+    return false;
+}
+
+// A file an option writes or reads: a name that ends in / is a folder's.
+bool names_a_file(std::string_view option, const std::string& text, std::string& error) {
+    if (!text.ends_with('/')) return true;
+    error = std::string(option) + " " + text + ": a folder's name (it ends in /), not a file's";
     return false;
 }
 
@@ -63,9 +91,12 @@ std::string key_list() {
 }
 
 bool keys_file(Options& o, const std::string& path, std::string& error) {
+    if (!names_a_file("--keys-file", path, error)) return false;
+    errno = 0;
     std::ifstream in(path);
     if (!in) {
-        error = "--keys-file " + path + ": cannot read it";
+        error = "--keys-file " + path + ": " + (errno ? std::strerror(errno) : "cannot read it");
+        o.file_refused = true;
         return false;
     }
     int n = 0;
@@ -87,14 +118,15 @@ bool keys_file(Options& o, const std::string& path, std::string& error) {
         }
     }
     if (in.bad()) {
-        error = "--keys-file " + path + ": cannot read it";
+        error = "--keys-file " + path + ": " + (errno ? std::strerror(errno) : "cannot read it");
+        o.file_refused = true;
         return false;
     }
     return true;
 }
 
 bool trigger(Options& o, const std::string& text, std::string& error) {
-    error = "bad value for --trigger: " + text + " (LEVEL[,+|-][,POS]: volts, the slope, eighths 0 to 7)";
+    error = "bad value for --trigger: " + text + " (LEVEL[,+|-[,POS]]: volts, the slope, eighths 0 to 7)";
     TriggerPreset t;
     std::vector<std::string> parts;
     std::istringstream in(text);
@@ -103,16 +135,29 @@ bool trigger(Options& o, const std::string& text, std::string& error) {
     double level = 0;
     const std::string& l = parts[0];
     auto [end, ec] = std::from_chars(l.data(), l.data() + l.size(), level, std::chars_format::fixed);
-    if (l.empty() || ec != std::errc() || end != l.data() + l.size() || !std::isfinite(level)) return false;
+    // As the program keeps it: a float.
+    if (l.empty() || ec != std::errc() || end != l.data() + l.size() || !std::isfinite(float(level))) return false;
     t.level = l;
-    size_t next = 1;
-    if (next < parts.size() && (parts[next] == "+" || parts[next] == "-")) t.rising = parts[next++] == "+";
-    if (next < parts.size()) {
-        const std::string& p = parts[next++];
+    if (parts.size() == 1) {
+        o.trigger = t;
+        error.clear();
+        return true;
+    }
+    if (parts[1] != "+" && parts[1] != "-") {
+        // A position with no slope before it: in a decimal-comma locale 1,5
+        // is one and a half, so it is never taken for the position 5.
+        const std::string& p = parts[1];
+        if (parts.size() == 2 && !p.empty() && p.find_first_not_of("0123456789") == std::string::npos)
+            error = "bad value for --trigger: " + text + " (a position comes after the slope, " + l + ",+," + p +
+                    "; a decimal takes a point, " + l + "." + p + ")";
+        return false;
+    }
+    t.rising = parts[1] == "+";
+    if (parts.size() == 3) {
+        const std::string& p = parts[2];
         if (p.size() != 1 || p[0] < '0' || p[0] > '7') return false;
         t.position = p[0] - '0';
     }
-    if (next != parts.size()) return false;
     o.trigger = t;
     error.clear();
     return true;
@@ -157,6 +202,7 @@ std::vector<OptionRow> make_table() {
              [](Options& o, const std::string& v, std::string& e) {
                  WireTraceSpec t;
                  if (!parse_wire_trace(v, t.path, t.max_bytes, e)) return false;
+                 if (!names_a_file("--wire-trace", t.path, e)) return false;
                  o.wire_trace = std::move(t);
                  return true;
              }},
@@ -185,7 +231,10 @@ std::vector<OptionRow> make_table() {
         {.name = "--dvm-log",
          .value = "FILE",
          .help = "append every voltmeter reading to FILE as CSV",
-         .parse = [](Options& o, const std::string& v, std::string&) { return path(o.dvm_log, v); }},
+         .parse =
+             [](Options& o, const std::string& v, std::string& e) {
+                 return names_a_file("--dvm-log", v, e) && path(o.dvm_log, v);
+             }},
         {.name = "--list-ports",
          .help = "list the parallel ports found, then exit",
          .parse = [](Options& o, const std::string&, std::string&) { return o.list_ports = true; }},
@@ -219,7 +268,7 @@ std::vector<OptionRow> make_table() {
          .help = "the same from FILE, one step or more a line; # begins a comment",
          .parse = keys_file},
         {.name = "--mode",
-         .help = "the scope mode at start, as F2 sets it",
+         .help = "the scope mode at start, as F2 sets it (in any case; continuous is taken too)",
          .parse =
              [](Options& o, const std::string& v, std::string& e) {
                  ScopeMode m{};
@@ -229,9 +278,9 @@ std::vector<OptionRow> make_table() {
              },
          .values = names_of(modes)},
         {.name = "--trigger",
-         .value = "LEVEL[,+|-][,POS]",
-         .help = "the trigger at start, as F3, F4 and F5 set it: the level in volts, the slope, the position "
-                 "in eighths (0 to 7)",
+         .value = "LEVEL[,+|-[,POS]]",
+         .help = "the trigger at start, as F3, F4 and F5 set it: the level in volts (a decimal point, never a "
+                 "comma), the slope, then the position in eighths (0 to 7)",
          .parse = trigger},
         {.name = "--period",
          .value = "US",

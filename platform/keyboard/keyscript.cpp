@@ -130,6 +130,10 @@ KeyScript::Turn KeyScript::ask(uint64_t now_us, const std::function<bool(const s
             wait_for_us_ = step.us;
             ++next_;
             continue;
+        case ScriptStep::Kind::Answer:
+            ++next_;
+            if (shows(step.text)) return {.key = step.word, .answered = &step};
+            continue;
         case ScriptStep::Kind::Wait:
         case ScriptStep::Kind::WaitFor:
             if (step.kind == ScriptStep::Kind::WaitFor && shows(step.text)) {

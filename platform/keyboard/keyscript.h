@@ -16,13 +16,19 @@
 namespace velkor::plat {
 
 struct ScriptStep {
-    enum class Kind { Key, Wait, WaitFor, Timeout };
+    // Answer: a message that may stand on the screen where the step is
+    // reached; when it does, the step types its key and tells its note, and
+    // otherwise nothing.
+    enum class Kind { Key, Wait, WaitFor, Timeout, Answer };
     Kind kind = Kind::Key;
-    uint16_t word = 0;  // Key: the key word
+    uint16_t word = 0;  // Key, Answer: the key word
     // Wait: how long; Timeout: the bound of the wait-fors after it; WaitFor:
     // its own bound (0: the script's).
     uint64_t us = 0;
-    std::string text = {};  // WaitFor: what the screen or its status line must show
+    std::string text = {};  // WaitFor, Answer: what the screen or its status line must show
+    std::string note = {};  // Answer: what is told when it answers
+    // WaitFor: what a timeout says was waited for (empty: the text, quoted).
+    std::string named = {};
 };
 using KeySteps = std::vector<ScriptStep>;
 
@@ -55,6 +61,7 @@ public:
         uint64_t look_again_us = UINT64_MAX;    // when the script next has something to do
         const ScriptStep* timed_out = nullptr;  // a wait-for that met its bound
         uint64_t timed_out_after_us = 0;        // that bound
+        const ScriptStep* answered = nullptr;   // an answer that types key now
     };
     // The program asks for a key at now, with no key waiting; shows tells
     // whether the screen shows a text.

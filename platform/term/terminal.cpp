@@ -45,7 +45,7 @@ public:
     void pump(Pc& pc, const Run& run, bool wait) override;
     void finish() override;
     bool status_on_text() const override { return lines_ > TextScreen::rows; }
-    std::vector<std::string> cut() const override { return cut_; }
+    std::vector<std::string> cut() const override;
 
 private:
     void check_size();
@@ -71,7 +71,18 @@ private:
     std::vector<std::string> left_rows_;
     // Notes shortened on the status line, for the end of the run to say whole.
     std::vector<std::string> cut_;
+    // The smallest the terminal was while it showed the text screen cut.
+    int cut_lines_ = 0, cut_cols_ = 0;
 };
+
+std::vector<std::string> TerminalPresenter::cut() const {
+    std::vector<std::string> out = cut_;
+    if (cut_lines_ > 0)
+        out.push_back("the terminal was " + std::to_string(cut_cols_) + " x " + std::to_string(cut_lines_) +
+                      ", smaller than the PC's 80 x 25 screen, so the screen was shown cut: make it 80 x 25 or "
+                      "larger (80 x 26 shows the status line too)");
+    return out;
+}
 
 // The PC had no flow control: Ctrl+S and Ctrl+Q are keys, not a pause of the
 // output. endwin puts back the terminal's own setting.
@@ -91,8 +102,14 @@ bool TerminalPresenter::start(std::string& error) {
         return false;
     }
     screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_ && term.empty()) {
+        error = "cannot set up the terminal: TERM is not set; set it to the terminal's type (TERM=xterm, "
+                "TERM=linux on the console) or use --display window or --display none";
+        return false;
+    }
     if (!screen_) {
-        error = "cannot set up the terminal (TERM=" + term + ")";
+        error = "cannot set up the terminal (TERM=" + term + "): the system knows no terminal of that type; set "
+                "TERM to one it knows (xterm, linux; infocmp lists it) or use --display window or --display none";
         return false;
     }
     set_term(screen_);
@@ -165,6 +182,11 @@ void TerminalPresenter::draw_text(const Pc& pc, const Run& run) {
     const TextScreen& t = pc.text;
     int rows = std::min(lines_, TextScreen::rows);
     int cols = std::min(cols_, TextScreen::cols);
+    // No room to say it now: said on leaving.
+    if (lines_ < TextScreen::rows || cols_ < TextScreen::cols) {
+        cut_lines_ = cut_lines_ ? std::min(cut_lines_, lines_) : lines_;
+        cut_cols_ = cut_cols_ ? std::min(cut_cols_, cols_) : cols_;
+    }
     for (int r = 0; r < rows; ++r) {
         std::string line = t.row(r);
         mvaddnstr(r, 0, line.c_str(), cols);

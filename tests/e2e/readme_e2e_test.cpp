@@ -4,7 +4,11 @@
 // tests install.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +88,63 @@ TEST(Readme, GnuplotExamplesDrawTheSavedFiles) {
         } else {
             EXPECT_NE(r.out.find("Mean:"), std::string::npos) << cmd << "\n" << r.out;
         }
+    }
+}
+
+// Every `velkor --display none` command of the README's code blocks on the
+// simulated unit, with its continued lines joined.
+std::vector<std::string> unattended_examples(const std::string& readme) {
+    std::vector<std::string> found;
+    std::stringstream s(readme);
+    bool in_code = false;
+    std::string command;
+    for (std::string line; std::getline(s, line);) {
+        if (line.starts_with("```")) {
+            in_code = !in_code;
+            continue;
+        }
+        if (!in_code) continue;
+        if (command.empty() && !line.starts_with("velkor --display none ")) continue;
+        bool more = line.ends_with("\\");
+        command += more ? line.substr(0, line.size() - 1) : line;
+        if (!more) {
+            if (command.find("--unit hw") == std::string::npos) found.push_back(command);
+            command.clear();
+        }
+    }
+    return found;
+}
+
+// As a new user runs them: in a new folder (no VELKOR.CFG), with no terminal
+// and no input, velkor found on the PATH. Each ends well on its own script,
+// says what it uses in place of the configuration, and what it records is
+// there.
+TEST(Readme, UnattendedExamplesRunAsWrittenInANewFolder) {
+    const std::vector<std::string> examples = unattended_examples(slurp(VELKOR_SOURCE_DIR "/README.md"));
+    ASSERT_GE(examples.size(), 1u) << "the recording of 200 NORM frames";
+    const std::string bin = std::string(VELKOR_BINARY).substr(0, std::string(VELKOR_BINARY).rfind('/'));
+    for (const std::string& example : examples) {
+        char tmpl[] = "/tmp/velkor-readme-XXXXXX";
+        const std::string dir = mkdtemp(tmpl);
+        // The script's own timeout=600 bounds it; this one only a run that hangs.
+        ShellRun r = run_shell("cd " + shell_quote(dir) + " && PATH=" + shell_quote(bin) + ":$PATH timeout 1200 setsid -w " +
+                               example + " 0<&- >out 2>err; echo $?");
+        EXPECT_EQ(r.out, "0\n") << example << "\n" << slurp(dir + "/err");
+        const std::string err = slurp(dir + "/err");
+        EXPECT_NE(err.find(" velkor: no VELKOR.CFG could be read in " + dir + ": the run uses the defaults"),
+                  std::string::npos)
+            << example << "\n" << err;
+        EXPECT_EQ(err.find("key script:"), std::string::npos) << example << "\n" << err;
+        std::smatch m;
+        if (std::regex_search(example, m, std::regex("--record (\\S+) --record-max (\\d+)"))) {
+            int pngs = 0;
+            for (const auto& e : std::filesystem::directory_iterator(dir + "/" + std::string(m[1])))
+                pngs += e.path().extension() == ".png";
+            EXPECT_EQ(pngs, std::stoi(m[2])) << example;
+            EXPECT_NE(err.find("recording stopped: " + std::string(m[2]) + " frames"), std::string::npos) << err;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 }
 

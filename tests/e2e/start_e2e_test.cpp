@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "--wire-trace keep.vcd --save new-save",
                   "the wire trace keep.vcd is in use by another run of velkor",
                   "cmp keep.vcd keep.orig && ! test -e new-save"},
+        // Paths written with a trailing slash: a folder's name, refused for
+        // a file and checked as a folder where one is wanted.
+        StartCase{"RecordingAFoldersName", "mkdir d", "--signal file=d/", "d/: Is a directory"},
+        StartCase{"SaveFolderAFile", "touch f", "--save f/", "--save f/: Not a directory", "test -f f"},
+        StartCase{"RecordFolderWithNoParent", "true", "--record nope/x/", "--record nope/x/: nope: No such file or directory",
+                  "! test -e nope"},
         StartCase{"ASaveFolderMissingLeavesTheTraceAndTheLog", keep,
                   "--wire-trace keep.vcd --dvm-log new.csv --save no/where",
                   "--save no/where: no: No such file or directory", kept}),

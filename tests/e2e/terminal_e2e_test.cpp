@@ -17,14 +17,14 @@ const char* const title = "MORLESK VELKOR Rev 1.0";
 
 struct TermCase {
     const char* name;
-    const char* term;
-    const char* line;  // all velkor says, on standard error
+    const char* before;  // the shell's text that sets TERM
+    const char* line;    // all velkor says, on standard error
 };
 
 class UnusableTerminal : public testing::TestWithParam<TermCase> {};
 
 TEST_P(UnusableTerminal, IsRefusedInOneLineWithStatusTwo) {
-    Tmux t("", 80, 25, "278\n", std::string("export TERM=") + GetParam().term);
+    Tmux t("", 80, 25, "278\n", GetParam().before);
     EXPECT_EQ(t.wait_exit(), 2);
     EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), std::string(GetParam().line) + "\n");
     EXPECT_EQ(t.text().find(title), std::string::npos) << t.text();
@@ -33,11 +33,16 @@ TEST_P(UnusableTerminal, IsRefusedInOneLineWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, UnusableTerminal,
-    testing::Values(TermCase{"dumb", "dumb",
+    testing::Values(TermCase{"dumb", "export TERM=dumb",
                              "velkor: the terminal (TERM=dumb) cannot move the cursor: run velkor in one that can (an "
                              "xterm, the Linux console) or use --display window"},
-                    TermCase{"unknown", "no-such-terminal",
-                             "velkor: cannot set up the terminal (TERM=no-such-terminal)"}),
+                    TermCase{"unknown", "export TERM=no-such-terminal",
+                             "velkor: cannot set up the terminal (TERM=no-such-terminal): the system knows no terminal "
+                             "of that type; set TERM to one it knows (xterm, linux; infocmp lists it) or use --display "
+                             "window or --display none"},
+                    TermCase{"unset", "unset TERM",
+                             "velkor: cannot set up the terminal: TERM is not set; set it to the terminal's type "
+                             "(TERM=xterm, TERM=linux on the console) or use --display window or --display none"}),
     [](const testing::TestParamInfo<TermCase>& i) { return std::string(i.param.name); });
 
 // Ctrl+S is a key like any other, as on the PC: the screen goes on.
@@ -85,7 +90,32 @@ TEST(TerminalEndToEnd, ALongNoteIsShortenedAtAWordAndPrintedWholeAtTheEnd) {
     ASSERT_TRUE(t.wait_for("F10 - exit")) << t.text();
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "velkor: waiting for trigger - press any key\n");
+    EXPECT_EQ(slurp(t.dir() + "/stderr.txt"),
+              "velkor: waiting for trigger - press any key\n"
+              "velkor: the terminal was 50 x 26, smaller than the PC's 80 x 25 screen, so the screen was shown cut: "
+              "make it 80 x 25 or larger (80 x 26 shows the status line too)\n");
+}
+
+// A terminal too small for the PC's screen shows what fits, with no room to
+// say why: said on leaving, at the smallest it was. One large enough says
+// nothing.
+TEST(TerminalEndToEnd, ATerminalTooSmallForTheScreenIsSaidOnLeaving) {
+    {
+        Tmux t("", 60, 20);
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        t.keys("F10");
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(slurp(t.dir() + "/stderr.txt"),
+                  "velkor: the terminal was 60 x 20, smaller than the PC's 80 x 25 screen, so the screen was shown "
+                  "cut: make it 80 x 25 or larger (80 x 26 shows the status line too)\n");
+    }
+    {
+        Tmux t("");
+        ASSERT_TRUE(t.wait_for(title)) << t.text();
+        t.keys("F10");
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "");
+    }
 }
 
 }  // namespace

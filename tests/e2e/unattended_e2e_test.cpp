@@ -59,6 +59,13 @@ std::vector<std::string> told(const std::string& err) {
     return out;
 }
 
+// What a run with no display says in a folder with no VELKOR.CFG.
+std::string no_configuration_note(const std::string& dir) {
+    return "no VELKOR.CFG could be read in " + dir +
+           ": the run uses the defaults, the unit's port LPT2 (0x278) (\"CAN NOT OPEN CONFIG FILE - USING DEFAULTS - "
+           "PRESS ANY KEY\" answered with Enter; F8 writes the file)";
+}
+
 int frames_in(const std::string& dir) {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == ".png";
@@ -120,9 +127,10 @@ TEST(Unattended, TheLogServiceIsAUnitSystemdTakes) {
 }
 
 // Its command, run as the service manager runs it (no terminal, no input),
-// then stopped as `systemctl stop` stops it: whole lines and 143.
+// in a new folder (no VELKOR.CFG), then stopped as `systemctl stop` stops
+// it: readings logged, whole lines and 143.
 TEST(Unattended, SigtermDuringALogLeavesWholeLinesAndStatus143) {
-    WorkDir d;
+    WorkDir d(nullptr);
     std::smatch m;
     std::string unit = unit_file();
     ASSERT_TRUE(std::regex_search(unit, m, std::regex("\nExecStart=/usr/local/bin/velkor ([^\n]*)"))) << unit;
@@ -146,7 +154,7 @@ TEST(Unattended, SigtermDuringALogLeavesWholeLinesAndStatus143) {
     auto rows = lines(log);
     EXPECT_EQ(rows[0], "time,elapsed_s,range_v,code,volts");
     for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 4) << rows[i];
-    EXPECT_EQ(slurp(d.file("err")), "");
+    EXPECT_EQ(told(slurp(d.file("err"))), std::vector<std::string>{no_configuration_note(d.path())});
 }
 
 // The settings given by option are keys typed at the menu: F6 sends the word
@@ -177,18 +185,39 @@ struct Ending {
     const char* name;
     const char* args;
     int status;
-    std::vector<std::string> told;
+    std::vector<std::string> told;  // DIR stands for the folder; a wait-for's line up to what it showed
+    const char* showed = "";        // a part of what that line says the screen showed
+    bool cfg = true;                // a VELKOR.CFG in the folder
 };
 
 class ScriptEndings : public testing::TestWithParam<Ending> {};
 
 // How a script's run ends: F10 with 0, a wait-for that never comes with its
-// note and 1, a screen that never shows with the message that held it.
+// note, what showed instead and 1; in a new folder, the message of no
+// configuration answered and said, and the script's keys all its own.
 TEST_P(ScriptEndings, StatusAndWhatStandardErrorSays) {
-    WorkDir d(GetParam().name == std::string("no_configuration") ? nullptr : "278\n");
-    EXPECT_EQ(unattended(d.path(), GetParam().args), GetParam().status);
-    EXPECT_EQ(told(slurp(d.file("err"))), GetParam().told);
+    const Ending& c = GetParam();
+    WorkDir d(c.cfg ? "278\n" : nullptr);
+    EXPECT_EQ(unattended(d.path(), c.args), c.status);
+    std::vector<std::string> said = told(slurp(d.file("err"))), want;
+    for (std::string line : c.told) {
+        if (size_t at = line.find("DIR"); at != std::string::npos) line.replace(at, 3, d.path());
+        want.push_back(line);
+    }
+    std::string showed;
+    for (std::string& line : said) {
+        if (size_t at = line.find("; it showed "); line.starts_with("key script:") && at != std::string::npos) {
+            showed = line.substr(at);
+            line.erase(at);
+        }
+    }
+    EXPECT_EQ(said, want);
+    EXPECT_NE(showed.find(c.showed), std::string::npos) << showed;
 }
+
+#define NO_CFG_NOTE                                                                                     \
+    "no VELKOR.CFG could be read in DIR: the run uses the defaults, the unit's port LPT2 (0x278) (\"CAN " \
+    "NOT OPEN CONFIG FILE - USING DEFAULTS - PRESS ANY KEY\" answered with Enter; F8 writes the file)"
 
 INSTANTIATE_TEST_SUITE_P(
     Unattended, ScriptEndings,
@@ -197,12 +226,18 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"wait_for_never_comes",
                "--keys 'timeout=0.5 wait-for=\"MODE norm\" F10'",
                1,
-               {"key script: the screen did not show \"MODE norm\" within 0.5 s"}},
-        Ending{"no_configuration",
-               "--period 60 --keys 'F10'",
-               1,
-               {"key script: the screen did not show \"F10 - exit\" within 10 s"}},
-        Ending{"no_configuration_answered", "--keys 'Enter wait-for=\"F10 - exit\" F10'", 0, {}},
+               {"key script: the screen did not show \"MODE norm\" within 0.5 s"},
+               "; it showed \"MORLESK VELKOR Rev 1.0 / "},
+        Ending{"no_configuration", "--period 60 --keys 'F10'", 0, {NO_CFG_NOTE}, "", false},
+        Ending{"no_configuration_first_key_its_own", "--keys 'F2 wait-for=\"SCOPE mode : SINGLE\" F10'", 0,
+               {NO_CFG_NOTE}, "", false},
+        // An older script that answered the message itself: its Enter now
+        // reaches the menu, which takes no Enter.
+        Ending{"no_configuration_and_a_key_for_it", "--keys 'Enter wait-for=\"F10 - exit\" F10'", 0, {NO_CFG_NOTE},
+               "", false},
+        Ending{"no_configuration_wait_for_never_comes", "--keys 'timeout=0.5 wait-for=\"MODE norm\" F10'", 1,
+               {NO_CFG_NOTE, "key script: the screen did not show \"MODE norm\" within 0.5 s"}, " / F10 - exit\"",
+               false},
         // The README's capture in CI, on the simulated unit: the trace, then its measurements.
         Ending{"ci_capture",
                "--mode single --trigger 0.2,+,1 --save artifacts --keys 'F7 timeout=30 wait-for=\"Vpp\" Space F10'",
@@ -212,8 +247,21 @@ INSTANTIATE_TEST_SUITE_P(
             "ci_capture_with_no_trigger",
             "--signal dc --mode single --trigger 0.2 --save artifacts --keys 'F7 timeout=1 wait-for=\"Vpp\" Space F10'",
             1,
-            {"key script: the screen did not show \"Vpp\" within 1 s"}}),
+            {"key script: the screen did not show \"Vpp\" within 1 s"},
+            "; it showed \"MORLESK VELKOR / MODE sing X: 4.000 ms/div Y: 0.60 V/div / waiting for trigger - press any "
+            "key\""}),
     [](const testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
+
+// The real unit's backend with no display: what it says at start of the
+// ports it found (here, where there is no parallel port: that none can be
+// used) carries the time as every other line of such a run.
+TEST(Unattended, TheRealUnitsLinesCarryTheTime) {
+    WorkDir d;
+    EXPECT_EQ(unattended(d.path(), "--unit hw --keys F10"), 0) << slurp(d.file("err"));
+    std::string err = slurp(d.file("err"));
+    told(err);  // every line stamped
+    if (err.empty()) GTEST_SKIP() << "a parallel port that may be used: nothing to say";
+}
 
 // --save makes its directory, one level, as the umask allows; a missing
 // parent is refused before anything starts.
@@ -228,11 +276,18 @@ TEST(Unattended, SaveMakesItsDirectoryAndRefusesAMissingParent) {
     EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask);
     EXPECT_TRUE(fs::exists(d.file("frames/scope-0001.png")));
 
+    // A folder's name may end in /.
+    ASSERT_EQ(unattended(d.path(), "--signal dc,offset=0.5 --save more/ --keys 'F7 Space F10'"), 0)
+        << slurp(d.file("err"));
+    EXPECT_TRUE(fs::exists(d.file("more/scope-0001.png")));
+
+    // Refused at start, said with the time as every line of such a run.
     EXPECT_EQ(unattended(d.path(), "--save missing/frames --keys F10"), 2);
-    EXPECT_EQ(slurp(d.file("err")), "velkor: --save missing/frames: missing: No such file or directory\n");
+    EXPECT_EQ(told(slurp(d.file("err"))),
+              std::vector<std::string>{"--save missing/frames: missing: No such file or directory"});
     EXPECT_FALSE(fs::exists(d.file("missing")));
     EXPECT_EQ(unattended(d.path(), "--record frames/scope-0001.png/rec --keys F10"), 2);
-    EXPECT_EQ(slurp(d.file("err")), "velkor: --record frames/scope-0001.png/rec: Not a directory\n");
+    EXPECT_EQ(told(slurp(d.file("err"))), std::vector<std::string>{"--record frames/scope-0001.png/rec: Not a directory"});
 }
 
 std::string without_times(const std::string& csv_line, int fields_to_cut) {

@@ -303,20 +303,5 @@ TEST(WireTraceEndToEnd, ALimitedTraceStopsSaysSoAndStaysReadable) {
     expect_gtkwave_reads(t.dir());
 }
 
-class WireTraceBadLimit : public testing::TestWithParam<const char*> {};
-
-TEST_P(WireTraceBadLimit, OneLineThenUsageAndStatusTwo) {
-    std::string out;
-    int status = shell(std::string(VELKOR_BINARY) + " --wire-trace '" + GetParam() + "' </dev/null 2>&1", &out);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(out.substr(0, out.find('\n')), std::string("velkor: bad value for --wire-trace: ") + GetParam() +
-                                                 " (FILE[,max=SIZE]: SIZE in bytes or with K, M or G, at least 4K)");
-    EXPECT_NE(out.find("usage: velkor"), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(WireTraceEndToEnd, WireTraceBadLimit,
-                         testing::Values("t.vcd,max=5Q", "t.vcd,max=1K", "t.vcd,max=", ",max=1M"),
-                         [](const auto& i) { return case_name(i.param); });
-
 }  // namespace
 }  // namespace velkor::test

@@ -81,7 +81,29 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         GoodCase{"flags",
                  {"-h", "--version", "--list-ports", "--raw-io", "--help-options"},
-                 [](const Options& o) { return o.help && o.version && o.list_ports && o.raw_io && o.help_options; }}),
+                 [](const Options& o) { return o.help && o.version && o.list_ports && o.raw_io && o.help_options; }},
+        // The words of an enumerated value in any case; the mode in both spellings.
+        GoodCase{"mode_as_the_menu_writes_it", {"--mode", "NORM"},
+                 [](const Options& o) { return o.mode == plat::ScopeMode::Norm; }},
+        GoodCase{"mode_in_english", {"--mode", "Continuous"},
+                 [](const Options& o) { return o.mode == plat::ScopeMode::Continous; }},
+        GoodCase{"mode_as_the_program_spells_it", {"--mode=continous"},
+                 [](const Options& o) { return o.mode == plat::ScopeMode::Continous; }},
+        GoodCase{"display_in_capitals", {"--display", "NONE"},
+                 [](const Options& o) { return o.display == plat::Display::None; }},
+        // A negative number is a value, not an option; an = takes anything.
+        GoodCase{"trigger_negative", {"--trigger", "-0.5"},
+                 [](const Options& o) { return o.trigger && o.trigger->level == "-0.5" && o.trigger->position == 4; }},
+        GoodCase{"trigger_slope_and_position", {"--trigger", "1,-,5"},
+                 [](const Options& o) {
+                     return o.trigger && o.trigger->level == "1" && !o.trigger->rising && o.trigger->position == 5;
+                 }},
+        GoodCase{"trigger_the_largest_float", {"--trigger", "340000000000000000000000000000000000000"},
+                 [](const Options& o) { return o.trigger.has_value(); }},
+        GoodCase{"a_file_named_like_an_option", {"--dvm-log=--display"},
+                 [](const Options& o) { return o.dvm_log == "--display"; }},
+        GoodCase{"a_folder_with_its_slash", {"--save", "frames/", "--record", "rec/"},
+                 [](const Options& o) { return o.save_dir == "frames/" && o.record_dir == "rec/"; }}),
     [](const testing::TestParamInfo<GoodCase>& i) { return std::string(i.param.name); });
 
 // Each option is checked where it stands, so a bad value given before a good

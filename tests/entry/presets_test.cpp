@@ -57,28 +57,77 @@ TEST(Presets, AheadOfTheScriptsOwnKeys) {
 }
 
 // No configuration file: its message takes a key before the menu shows. With
-// someone at the keys the presets wait for them; with no display they give
-// up at the script's bound, and say what they waited for.
+// someone at the keys the presets wait for them; with no display nobody can
+// read it, so the run answers it, notes it, and the presets and the script's
+// keys all reach the menu.
 TEST(Presets, WaitForTheMenuBehindTheConfigurationMessage) {
-    {
-        WorkDir dir(nullptr);
-        Harness h;
-        h.keys.add(plat::key::Enter, 600'000'000);  // ten minutes later
-        plat::KeyScript script(plat::start_keys(presets(plat::Display::Terminal)));
-        h.pc.script = &script;
-        EXPECT_EQ(h.run(), -1);
-        expect_menu_shows_presets(h);
-    }
-    {
-        WorkDir dir(nullptr);
-        Harness h;
-        plat::KeyScript script(plat::start_keys(presets(plat::Display::None)));
-        h.pc.script = &script;
-        EXPECT_EQ(h.run(), 1);
-        ASSERT_EQ(h.session.report.losses().size(), 1u);
-        EXPECT_EQ(h.session.report.losses()[0], "key script: the screen did not show \"F10 - exit\" within 10 s");
-        EXPECT_NE(h.screen().find("CAN NOT OPEN CONFIG FILE"), std::string::npos) << h.screen();
-    }
+    WorkDir dir(nullptr);
+    Harness h;
+    h.keys.add(plat::key::Enter, 600'000'000);  // ten minutes later
+    plat::KeyScript script(plat::start_keys(presets(plat::Display::Terminal)));
+    h.pc.script = &script;
+    EXPECT_EQ(h.run(), -1);
+    expect_menu_shows_presets(h);
+    EXPECT_TRUE(h.session.report.notices().empty());
+}
+
+TEST(Presets, WithNoDisplayTheConfigurationMessageIsAnsweredAndNoted) {
+    WorkDir dir(nullptr);
+    Harness h;
+    plat::SimUnit unit(plat::SignalSpec{});
+    h.plug(&unit);
+    plat::Options o = presets(plat::Display::None);
+    std::string error;
+    ASSERT_TRUE(plat::parse_key_script("F2", o.keys, error)) << error;
+    plat::KeyScript script(plat::start_keys(o));
+    h.pc.script = &script;
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_NE(h.screen().find("SCOPE mode : CONTINOUS"), std::string::npos) << "NORM, then the script's F2\n"
+                                                                          << h.screen();
+    EXPECT_EQ(unit.config_word(), 207);
+    EXPECT_TRUE(h.session.report.losses().empty());
+    ASSERT_EQ(h.session.report.notices().size(), 1u);
+    EXPECT_EQ(h.session.report.notices()[0],
+              "no VELKOR.CFG could be read in " + dir.path() +
+                  ": the run uses the defaults, the unit's port LPT2 (0x278) (\"CAN NOT OPEN CONFIG FILE - USING "
+                  "DEFAULTS - PRESS ANY KEY\" answered with Enter; F8 writes the file)");
+}
+
+// A configuration file read: nothing to answer, nothing noted, and the
+// script's first key is the script's.
+TEST(Presets, WithNoDisplayAndAConfigurationFileNothingIsAnswered) {
+    WorkDir dir;
+    Harness h;
+    plat::Options o;
+    o.display = plat::Display::None;
+    std::string error;
+    ASSERT_TRUE(plat::parse_key_script("F2", o.keys, error)) << error;
+    plat::KeyScript script(plat::start_keys(o));
+    h.pc.script = &script;
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_NE(h.screen().find("SCOPE mode : SINGLE"), std::string::npos) << h.screen();
+    EXPECT_TRUE(h.session.report.notices().empty());
+}
+
+// The menu that never shows (a message the run does not know stands before
+// it) is named as what the presets waited for, with what showed instead.
+TEST(Presets, WithNoDisplayAMenuThatNeverShowsIsNamedWithWhatShowed) {
+    WorkDir dir;
+    Harness h;
+    plat::Options o = presets(plat::Display::None);
+    plat::KeySteps steps = plat::start_keys(o);
+    // As if the menu's last line had another text.
+    for (plat::ScriptStep& step : steps)
+        if (step.kind == plat::ScriptStep::Kind::WaitFor) step.text = "F11 - exit";
+    plat::KeyScript script(steps);
+    h.pc.script = &script;
+    EXPECT_EQ(h.run(), 1);
+    ASSERT_EQ(h.session.report.losses().size(), 1u);
+    const std::string& line = h.session.report.losses()[0];
+    EXPECT_EQ(line.substr(0, 127),
+              "key script: the main menu (where --mode, --trigger and --period are typed) did not show within 10 s; "
+              "the screen showed \"MORLESK");
+    EXPECT_NE(line.find("F10 - exit"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -121,5 +121,29 @@ TEST(KeyScript, WaitForGoesOnWhenTheTextShowsAndGivesUpAtItsBound) {
     EXPECT_FALSE(script.ask(2000000, screen).key);
 }
 
+// An answer types its key only when its message stands where the step is
+// reached, and either way lets the script go on at once.
+TEST(KeyScript, AnAnswerTypesItsKeyOnlyWhenItsMessageShows) {
+    auto script_of = [] {
+        KeySteps steps{{.kind = ScriptStep::Kind::Answer, .word = key::Enter, .text = "PRESS ANY KEY", .note = "n"}};
+        steps.push_back({.word = key::F1});
+        return KeyScript(steps);
+    };
+    KeyScript shown = script_of();
+    auto answered = shown.ask(0, Screen{"CAN NOT OPEN - PRESS ANY KEY"});
+    EXPECT_EQ(answered.key, key::Enter);
+    ASSERT_TRUE(answered.answered);
+    EXPECT_EQ(answered.answered->note, "n");
+    auto next = shown.ask(0, Screen{"MENU"});
+    EXPECT_EQ(next.key, key::F1);
+    EXPECT_FALSE(next.answered);
+
+    KeyScript not_shown = script_of();
+    auto first = not_shown.ask(0, Screen{"MENU"});
+    EXPECT_EQ(first.key, key::F1) << "no message: the step is passed by";
+    EXPECT_FALSE(first.answered);
+    EXPECT_TRUE(not_shown.done());
+}
+
 }  // namespace
 }  // namespace velkor::plat

@@ -117,7 +117,6 @@ private:
 std::unique_ptr<PortDevice> make_hw_port(bool raw_io, std::string& error) {
     auto port = std::make_unique<HwPort>(raw_io);
     error = port->said();
-    if (!error.empty()) std::fprintf(stderr, "velkor: %s\n", error.c_str());
     return port;
 }
 

@@ -13,8 +13,8 @@ namespace velkor::plat {
 // whenever that address changes. raw_io also allows ports reached through
 // /dev/port or raw I/O. It is always made: with no port to claim it reads as
 // an idle port, so the program reports a unit not responding. When no port
-// can be used at all, error holds the one line that says why, and that line
-// is printed on stderr.
+// can be used at all, error holds the one line that says why, for the
+// caller to say.
 std::unique_ptr<PortDevice> make_hw_port(bool raw_io, std::string& error);
 
 // --list-ports: prints the ports found; returns the exit status.

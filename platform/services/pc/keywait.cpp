@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "keyboard/keyscript.h"
 #include "pc.h"
@@ -37,16 +38,59 @@ bool shows(const Pc& p, const Run& r, const std::string& text) {
     return false;
 }
 
+// Runs of blanks made one space, ends trimmed.
+std::string squeezed(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' || c == '\t') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// What a person would have read on the screen instead, in one line: its
+// rows (or the graphics screen's texts) that hold anything, then what the
+// program waits for, " / " between.
+std::string what_it_showed(const Pc& p, const Run& r) {
+    constexpr size_t most = 400;  // the main menu whole
+    std::vector<std::string> parts;
+    if (p.fb.active()) {
+        for (const auto& t : p.fb.texts()) parts.push_back(squeezed(t.text));
+    } else {
+        for (int row = 0; row < TextScreen::rows; ++row) parts.push_back(squeezed(p.text.row(row)));
+    }
+    parts.push_back(r.report.note());
+    std::string out;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!out.empty()) out += " / ";
+        out += part;
+    }
+    if (out.empty()) return "nothing";
+    if (out.size() > most) out = out.substr(0, most - 3) + "...";
+    return "\"" + out + "\"";
+}
+
 // When the script next wants to be asked; UINT64_MAX when it has nothing
 // more to type.
 uint64_t offer(Pc& p, Run& r, bool for_word) {
     if (!p.script || waiting(p, for_word)) return UINT64_MAX;
     KeyScript::Turn turn = p.script->ask(p.clock.now(), [&](const std::string& t) { return shows(p, r, t); });
     if (turn.key) p.keys.push(*turn.key);
+    if (turn.answered) r.report.noted(turn.answered->note);
     if (turn.timed_out) {
+        const ScriptStep& step = *turn.timed_out;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", double(turn.timed_out_after_us) / 1e6);
-        r.report.lost("key script: the screen did not show \"" + turn.timed_out->text + "\" within " + seconds + " s");
+        std::string line = step.named.empty() ? "the screen did not show \"" + step.text + "\" within " +
+                                                    seconds + " s; it showed "
+                                              : step.named + " did not show within " + seconds +
+                                                    " s; the screen showed ";
+        r.report.lost("key script: " + line + what_it_showed(p, r));
         end_run(1);
     }
     return turn.look_again_us;

@@ -310,7 +310,7 @@ TEST_F(Backend, ThePortsCannotBeListed) {
     make();
     const std::string why = "cannot look for parallel ports (libieee1284 error -6)";
     EXPECT_EQ(error, why);
-    EXPECT_EQ(said, "velkor: " + why + "\n");
+    EXPECT_EQ(said, "") << "the caller says it, with the time where a run wants one";
     EXPECT_EQ(port->read(0x379, 0), 0x7F);
     EXPECT_EQ(port->name(), "no parallel port at 0x378: " + why);
 }
@@ -328,12 +328,12 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.label; }
 
 class Start : public Backend, public testing::WithParamInterface<StartCase> {};
 
-TEST_P(Start, SaysOnStderrWhenNoPortCanBeUsed) {
+TEST_P(Start, SaysWhenNoPortCanBeUsed) {
     const StartCase& c = GetParam();
     bus().ports = c.ports;
     make(c.raw_io);
     EXPECT_EQ(error, c.line);
-    EXPECT_EQ(said, c.line.empty() ? "" : "velkor: " + c.line + "\n");
+    EXPECT_EQ(said, "") << "the caller says it, with the time where a run wants one";
     EXPECT_EQ(port->name(), c.line.empty() ? "hw: port claimed at the first exchange" : c.line);
     EXPECT_EQ(bus().log, Log{}) << "nothing is opened before the program's first exchange";
     port->write(0x378, 0xFF, 0);

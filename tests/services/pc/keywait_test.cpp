@@ -52,7 +52,12 @@ TEST(KeyWait, AWaitForThatNeverComesEndsTheRunWithStatusOne) {
     h.pc.script = &script;
     EXPECT_EQ(h.run(), 1);
     ASSERT_EQ(h.session.report.losses().size(), 1u);
-    EXPECT_EQ(h.session.report.losses()[0], "key script: the screen did not show \"MODE norm\" within 2 s");
+    // And what it showed instead: the menu's rows that hold anything.
+    const std::string& line = h.session.report.losses()[0];
+    EXPECT_EQ(line.substr(0, line.find("; ")), "key script: the screen did not show \"MODE norm\" within 2 s");
+    EXPECT_EQ(line.substr(line.find("; ")).substr(0, 31), "; it showed \"MORLESK VELKOR Rev") << line;
+    EXPECT_TRUE(line.ends_with(" / F10 - exit\"")) << line;
+    EXPECT_NE(line.find(" / F2 - SCOPE mode : CONTINOUS / "), std::string::npos) << line;
     EXPECT_GE(h.pc.clock.now(), 2'000'000u);
 }
 
