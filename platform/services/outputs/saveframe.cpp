@@ -67,11 +67,7 @@ bool make_save_dir(const std::string& dir, std::string& error, const std::string
     return false;
 }
 
-std::string frame_base(const std::string& dir, int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/scope-%04d", number);
-    return dir + name;
-}
+std::string frame_base(const std::string& dir, int number) { return dir + "/" + FrameDir::name(number); }
 
 std::string frame_files(const std::string& dir, int number) {
     std::string s = frame_base(dir, number) + " (";
