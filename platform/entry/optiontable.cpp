@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "entry/options.h"
+#include "keyboard/keysfile.h"
 #include "port/sim/signalparse.h"
 #include "port/wiretrace.h"
 #include "wordlist.h"
@@ -62,36 +63,7 @@ std::string key_list() {
     return out;
 }
 
-bool keys_file(Options& o, const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "--keys-file " + path + ": cannot read it";
-        return false;
-    }
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++n;
-        // A comment runs from a # outside quotes to the end of the line.
-        bool quoted = false;
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '"') quoted = !quoted;
-            if (line[i] == '#' && !quoted) {
-                line.erase(i);
-                break;
-            }
-        }
-        std::string why;
-        if (!parse_key_script(line, o.keys, why)) {
-            error = "bad --keys-file " + path + " line " + std::to_string(n) + ": " + why;
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = "--keys-file " + path + ": cannot read it";
-        return false;
-    }
-    return true;
-}
+bool keys_file(Options& o, const std::string& path, std::string& error) { return read_keys_file(path, o.keys, error); }
 
 bool trigger(Options& o, const std::string& text, std::string& error) {
     error = "bad value for --trigger: " + text + " (LEVEL[,+|-][,POS]: volts, the slope, eighths 0 to 7)";
@@ -162,7 +134,8 @@ std::vector<OptionRow> make_table() {
              }},
         {.name = "--save",
          .value = "DIR",
-         .help = "save each oscilloscope frame as PNG, CSV and sigrok session in DIR, with its measurements",
+         .help = "save each oscilloscope frame as PNG, CSV and sigrok session in DIR, with its measurements (DIR is "
+                 "made if missing; a symbolic link to nothing is refused)",
          .parse = [](Options& o, const std::string& v, std::string&) { return path(o.save_dir, v); }},
         {.name = "--record",
          .value = "DIR",
@@ -216,7 +189,8 @@ std::vector<OptionRow> make_table() {
              }},
         {.name = "--keys-file",
          .value = "FILE",
-         .help = "the same from FILE, one step or more a line; # begins a comment",
+         .help = "the same from FILE, one step or more a line; # outside quotes begins a comment; a regular file "
+                 "of 1 MiB at most",
          .parse = keys_file},
         {.name = "--mode",
          .help = "the scope mode at start, as F2 sets it",

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "velkor: bad --keys: unclosed quote in wait-for=\"MODE norm F10"},
         BadCase{"keys_empty", "--keys ''", "velkor: option --keys needs a value"},
         BadCase{"keys_file_missing", "--keys-file /nonexistent/s.keys",
-                "velkor: --keys-file /nonexistent/s.keys: cannot read it"},
+                "velkor: --keys-file /nonexistent/s.keys: No such file or directory"},
         BadCase{"period_low", "--period 59", "velkor: bad value for --period: 59 (a whole number of microseconds, 60 to 267)"},
         BadCase{"period_word", "--period 60us", "velkor: bad value for --period: 60us (a whole number of microseconds, 60 to 267)"},
         BadCase{"mode", "--mode normal", "velkor: bad value for --mode: normal (continous, single or norm)"},

@@ -23,7 +23,7 @@ KeySteps parsed(const std::string& text) {
 std::vector<uint16_t> words(const KeySteps& steps) {
     std::vector<uint16_t> out;
     for (const ScriptStep& s : steps) {
-        if (s.kind == Kind::Key) out.push_back(s.word);
+        if (s.kind == Kind::Keys) out.insert(out.end(), s.keys.begin(), s.keys.end());
     }
     return out;
 }

@@ -12,8 +12,9 @@
 namespace velkor::plat {
 
 // --save DIR (or --record DIR) at start: DIR must be a directory that may be
-// written, or be missing from one (make_save_dir then makes it). False with
-// error one line naming DIR and the reason.
+// written (also through a symbolic link), or be missing from one
+// (make_save_dir then makes it); a symbolic link to nothing is refused.
+// False with error one line naming DIR and the reason.
 bool check_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
 // Makes DIR, one level, mode 0777 less the umask, unless it is there.
 bool make_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
