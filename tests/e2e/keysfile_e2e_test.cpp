@@ -17,6 +17,14 @@
 #include "support/shell.h"
 #include "support/workdir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
 namespace velkor::test {
 namespace {
 
@@ -39,7 +47,7 @@ Measured velkor_measured(const std::string& args) {
         int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
         close(0);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(UNDER_ASAN)
         struct rlimit cap{4ul << 30, 4ul << 30};
         setrlimit(RLIMIT_AS, &cap);
 #endif
