@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "entry/options.h"
+#include "keyboard/keysfile.h"
 #include "port/sim/signalparse.h"
 #include "port/wiretrace.h"
 #include "wordlist.h"
@@ -92,37 +93,10 @@ std::string key_list() {
 
 bool keys_file(Options& o, const std::string& path, std::string& error) {
     if (!names_a_file("--keys-file", path, error)) return false;
-    errno = 0;
-    std::ifstream in(path);
-    if (!in) {
-        error = "--keys-file " + path + ": " + (errno ? std::strerror(errno) : "cannot read it");
-        o.file_refused = true;
-        return false;
-    }
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++n;
-        // A comment runs from a # outside quotes to the end of the line.
-        bool quoted = false;
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '"') quoted = !quoted;
-            if (line[i] == '#' && !quoted) {
-                line.erase(i);
-                break;
-            }
-        }
-        std::string why;
-        if (!parse_key_script(line, o.keys, why)) {
-            error = "bad --keys-file " + path + " line " + std::to_string(n) + ": " + why;
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = "--keys-file " + path + ": " + (errno ? std::strerror(errno) : "cannot read it");
-        o.file_refused = true;
-        return false;
-    }
-    return true;
+    if (read_keys_file(path, o.keys, error)) return true;
+    // A bad line is the user's script; anything else the system's or the file's.
+    o.file_refused = !error.starts_with("bad --keys-file ");
+    return false;
 }
 
 bool trigger(Options& o, const std::string& text, std::string& error) {
@@ -208,7 +182,8 @@ std::vector<OptionRow> make_table() {
              }},
         {.name = "--save",
          .value = "DIR",
-         .help = "save each oscilloscope frame as PNG, CSV and sigrok session in DIR, with its measurements",
+         .help = "save each oscilloscope frame as PNG, CSV and sigrok session in DIR, with its measurements (DIR is "
+                 "made if missing; a symbolic link to nothing is refused)",
          .parse = [](Options& o, const std::string& v, std::string&) { return path(o.save_dir, v); }},
         {.name = "--record",
          .value = "DIR",
@@ -265,7 +240,8 @@ std::vector<OptionRow> make_table() {
              }},
         {.name = "--keys-file",
          .value = "FILE",
-         .help = "the same from FILE, one step or more a line; # begins a comment",
+         .help = "the same from FILE, one step or more a line; # outside quotes begins a comment; a regular file "
+                 "of 1 MiB at most",
          .parse = keys_file},
         {.name = "--mode",
          .help = "the scope mode at start, as F2 sets it (in any case; continuous is taken too)",

@@ -24,7 +24,7 @@ std::string here() {
 }
 
 void press(KeySteps& steps, uint16_t word, int times = 1) {
-    for (int i = 0; i < times; ++i) steps.push_back({.word = word});
+    for (int i = 0; i < times; ++i) add_key(steps, word);
 }
 
 void type(KeySteps& steps, const std::string& text) {

@@ -30,8 +30,8 @@ bool type_text(std::string_view text, KeySteps& into) {
     for (char c : text) {
         auto w = key::ascii(uint8_t(c));
         if (!w || c == '\n' || c == '\r' || c == '\t') return false;
-        into.push_back({.word = *w});
     }
+    for (char c : text) add_key(into, *key::ascii(uint8_t(c)));
     return true;
 }
 
@@ -42,6 +42,11 @@ constexpr std::string_view wait_key = "wait=", wait_for_key = "wait-for=", timeo
 }  // namespace
 
 const std::span<const KeyName> key_names = names;
+
+void add_key(KeySteps& steps, uint16_t word) {
+    if (steps.empty() || steps.back().kind != ScriptStep::Kind::Keys) steps.push_back({});
+    steps.back().keys.push_back(char16_t(word));
+}
 
 std::optional<uint64_t> parse_seconds(std::string_view text) {
     double s = 0;
@@ -113,7 +118,7 @@ bool parse_key_script(std::string_view text, KeySteps& into, std::string& error)
                 error = "unknown key: " + std::string(step);
                 return false;
             }
-            into.push_back({.word = found->word});
+            add_key(into, found->word);
         }
     }
     return true;
@@ -123,9 +128,18 @@ KeyScript::Turn KeyScript::ask(uint64_t now_us, const std::function<bool(const s
     while (next_ < steps_.size()) {
         const ScriptStep& step = steps_[next_];
         switch (step.kind) {
-        case ScriptStep::Kind::Key:
+        case ScriptStep::Kind::Keys:
+            if (key_ < step.keys.size()) {
+                uint16_t word = uint16_t(step.keys[key_++]);
+                if (key_ == step.keys.size()) {
+                    key_ = 0;
+                    ++next_;
+                }
+                return {.key = word};
+            }
+            key_ = 0;
             ++next_;
-            return {.key = step.word};
+            continue;
         case ScriptStep::Kind::Timeout:
             wait_for_us_ = step.us;
             ++next_;

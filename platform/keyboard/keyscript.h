@@ -15,13 +15,16 @@
 
 namespace velkor::plat {
 
+// Keys that follow one another are one step, two bytes a key, so that a
+// script's memory is a small multiple of its text.
 struct ScriptStep {
     // Answer: a message that may stand on the screen where the step is
     // reached; when it does, the step types its key and tells its note, and
     // otherwise nothing.
-    enum class Kind { Key, Wait, WaitFor, Timeout, Answer };
-    Kind kind = Kind::Key;
-    uint16_t word = 0;  // Key, Answer: the key word
+    enum class Kind { Keys, Wait, WaitFor, Timeout, Answer };
+    Kind kind = Kind::Keys;
+    uint16_t word = 0;         // Answer: the key word
+    std::u16string keys = {};  // Keys: the key words, typed one at a time
     // Wait: how long; Timeout: the bound of the wait-fors after it; WaitFor:
     // its own bound (0: the script's).
     uint64_t us = 0;
@@ -31,6 +34,9 @@ struct ScriptStep {
     std::string named = {};
 };
 using KeySteps = std::vector<ScriptStep>;
+
+// Appends one key to the script, to the keys it ends with if it does.
+void add_key(KeySteps& steps, uint16_t word);
 
 // The keys a script names, as the README writes them.
 struct KeyName {
@@ -71,6 +77,7 @@ public:
 private:
     KeySteps steps_;
     size_t next_ = 0;
+    size_t key_ = 0;  // the next key of a Keys step
     std::optional<uint64_t> until_us_;  // the end of the wait under way
     uint64_t wait_for_us_ = default_wait_for_us;
 };

@@ -16,18 +16,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(ok == error.empty());
     FUZZ_REQUIRE(error.find('\n') == std::string::npos || !ok);
     if (!ok) return 0;
+    size_t keys = 0;
     for (const ScriptStep& s : steps) {
         if (s.kind == ScriptStep::Kind::WaitFor) FUZZ_REQUIRE(!s.text.empty());
         if (s.kind == ScriptStep::Kind::Wait || s.kind == ScriptStep::Kind::Timeout)
             FUZZ_REQUIRE(s.us <= 31536000ull * 1000000);
-        if (s.kind == ScriptStep::Kind::Key) FUZZ_REQUIRE(s.word != 0);
+        if (s.kind == ScriptStep::Kind::Keys) {
+            FUZZ_REQUIRE(!s.keys.empty());
+            for (char16_t w : s.keys) FUZZ_REQUIRE(w != 0);
+            keys += s.keys.size();
+        }
     }
+    // Proportional to the text: a key at most for each character, a step for every two.
+    FUZZ_REQUIRE(keys <= text.size() && 2 * steps.size() <= text.size() + 1);
     // Asked ever later on a screen that shows nothing, every script ends:
     // each ask types a key, passes a step, or names a time later than now.
     KeyScript script(steps);
     uint64_t now = 0;
     for (size_t asks = 0; !script.done(); ++asks) {
-        FUZZ_REQUIRE(asks <= 2 * steps.size() + 1);
+        FUZZ_REQUIRE(asks <= keys + 2 * steps.size() + 1);
         KeyScript::Turn turn = script.ask(now, [](const std::string&) { return false; });
         if (!turn.key && !turn.timed_out && !script.done()) {
             FUZZ_REQUIRE(turn.look_again_us > now);

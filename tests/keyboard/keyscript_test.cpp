@@ -23,7 +23,7 @@ KeySteps parsed(const std::string& text) {
 std::vector<uint16_t> words(const KeySteps& steps) {
     std::vector<uint16_t> out;
     for (const ScriptStep& s : steps) {
-        if (s.kind == Kind::Key) out.push_back(s.word);
+        if (s.kind == Kind::Keys) out.insert(out.end(), s.keys.begin(), s.keys.end());
     }
     return out;
 }
@@ -126,7 +126,7 @@ TEST(KeyScript, WaitForGoesOnWhenTheTextShowsAndGivesUpAtItsBound) {
 TEST(KeyScript, AnAnswerTypesItsKeyOnlyWhenItsMessageShows) {
     auto script_of = [] {
         KeySteps steps{{.kind = ScriptStep::Kind::Answer, .word = key::Enter, .text = "PRESS ANY KEY", .note = "n"}};
-        steps.push_back({.word = key::F1});
+        add_key(steps, key::F1);
         return KeyScript(steps);
     };
     KeyScript shown = script_of();

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "partfile.h"
 #include "writeall.h"
 
 namespace velkor::plat {
@@ -21,11 +22,7 @@ namespace {
 // Every frame has these parts; a save writes them in this order.
 constexpr std::array<const char*, 3> exts = {".png", ".csv", ".sr"};
 
-std::string frame_name(int number, size_t part) {
-    char s[40];
-    std::snprintf(s, sizeof s, "scope-%04d%s", number, exts[part]);
-    return s;
-}
+std::string frame_name(int number, size_t part) { return FrameDir::name(number) + exts[part]; }
 
 // Hidden, and never ending like a frame's file: ".velkor-4242-png.part".
 std::string hidden_name(long pid, size_t part) {
@@ -44,20 +41,29 @@ long digits(std::string_view s) {
     long n = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return -1;
-        n = std::min(n * 10 + (c - '0'), 1'000'000'000L);
+        n = std::min(n * 10 + (c - '0'), 1'000'000'000'000L);
     }
     return n;
 }
 
-// "scope-0042.csv": 42 and its part; -1 for any other name. Wider numbers
-// (written once past 9999) count as well.
+// "scope-0042.csv": 42 and its part; "scope-a10000.png": 10000; -1 for any
+// other name. Plain numbers wider than four digits (someone's, or written
+// before the letters) count as well, so that no number is given twice.
 long frame_number(std::string_view name, int& part) {
     if (!name.starts_with("scope-")) return -1;
     name.remove_prefix(6);
     size_t dot = name.find('.');
-    if (dot == std::string_view::npos || dot < 4) return -1;
+    if (dot == std::string_view::npos) return -1;
     part = part_of(name.substr(dot));
-    return part < 0 ? -1 : digits(name.substr(0, dot));
+    if (part < 0) return -1;
+    std::string_view number = name.substr(0, dot);
+    if (!number.empty() && number[0] >= 'a' && number[0] <= 'z') {
+        size_t width = size_t(number[0] - 'a') + 5;
+        number.remove_prefix(1);
+        if (number.size() != width || number[0] == '0') return -1;
+        return digits(number);
+    }
+    return number.size() < 4 ? -1 : digits(number);
 }
 
 // ".velkor-4242-png.part": the pid of the run that wrote it and its part.
@@ -89,18 +95,6 @@ struct Hidden {
     }
 };
 
-// A hidden file no run holds any more (its writer was killed), opened and
-// locked; -1 when it is held or gone.
-int abandoned(int dirfd, const std::string& name) {
-    int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 }  // namespace
 
 FrameDir::~FrameDir() {
@@ -113,11 +107,18 @@ int FrameDir::open(const std::string& dir) {
     return fd_ >= 0 ? 0 : errno;
 }
 
-std::string FrameDir::base(int number) const {
+std::string FrameDir::name(int number) {
     char s[32];
-    std::snprintf(s, sizeof s, "/scope-%04d", number);
-    return dir_ + s;
+    if (number <= 9999) {
+        std::snprintf(s, sizeof s, "scope-%04d", number);
+    } else {
+        int width = std::snprintf(nullptr, 0, "%d", number);
+        std::snprintf(s, sizeof s, "scope-%c%d", char('a' + width - 5), number);
+    }
+    return s;
 }
+
+std::string FrameDir::base(int number) const { return dir_ + "/" + name(number); }
 
 int FrameDir::tidy() {
     struct Entry {
@@ -146,7 +147,7 @@ int FrameDir::tidy() {
     for (auto& [pid, files] : hidden) {
         std::vector<int> locked;
         for (const Entry& h : files)
-            if (int fd = abandoned(fd_, h.name); fd >= 0) locked.push_back(fd);
+            if (int fd = lock_abandoned(fd_, h.name.c_str(), h.ino); fd >= 0) locked.push_back(fd);
         if (locked.size() == files.size()) {
             // The frame names that are these very files: a save killed while
             // it linked them. All of one frame stays; part of one goes.
@@ -158,7 +159,9 @@ int FrameDir::tidy() {
             for (Entry* f : linked) whole = whole && f->number == linked[0]->number;
             if (!whole)
                 for (Entry* f : linked) {
-                    ::unlinkat(fd_, f->name.c_str(), 0);
+                    struct stat st;  // still the file we hold: no one else removes it meanwhile
+                    if (::fstatat(fd_, f->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == f->ino)
+                        ::unlinkat(fd_, f->name.c_str(), 0);
                     f->number = 0;
                 }
             for (const Entry& h : files) ::unlinkat(fd_, h.name.c_str(), 0);
@@ -167,7 +170,7 @@ int FrameDir::tidy() {
     }
     long highest = 0;
     for (const Entry& f : frames) highest = std::max(highest, f.number);
-    return int(std::min(highest, long(last_number) + 1));
+    return int(std::min(highest, long(last_number)));
 }
 
 int FrameDir::save(std::span<const Part> parts, int from, std::string& error) {
@@ -181,24 +184,20 @@ int FrameDir::save(std::span<const Part> parts, int from, std::string& error) {
     for (size_t k = 0; k < n_parts; ++k) {
         const std::string shown = base(from) + exts[k];
         hidden.names[k] = hidden_name(pid, k);
-        int fd = -1;
-        for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-            fd = ::openat(fd_, hidden.names[k].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd >= 0 || errno != EEXIST) break;
+        int fd = create_part(fd_, hidden.names[k].c_str(), 0644);
+        if (fd < 0 && errno == EEXIST) {
             // Left by a killed run that had our pid (no one holds it), or
             // something else under a name that is ours to give: removed,
             // a link as a link.
             struct stat st;
-            int old = -1;
             bool file = ::fstatat(fd_, hidden.names[k].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-            if (file && (old = abandoned(fd_, hidden.names[k])) < 0) return fail(shown, EEXIST);
-            ::unlinkat(fd_, hidden.names[k].c_str(), 0);
+            int old = file ? lock_abandoned(fd_, hidden.names[k].c_str()) : -1;
+            if (!file || old >= 0) ::unlinkat(fd_, hidden.names[k].c_str(), 0);
             if (old >= 0) ::close(old);
+            fd = create_part(fd_, hidden.names[k].c_str(), 0644);  // EEXIST again: a live run holds it
         }
         if (fd < 0) return fail(shown, errno);
-        hidden.fds[k] = fd;
-        // Held while it exists, so that another run's tidy leaves it alone.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(shown, errno);
+        hidden.fds[k] = fd;  // held while it exists, so that another run's tidy leaves it alone
         if (int err = write_all(fd, parts[k].bytes.data(), parts[k].bytes.size())) return fail(shown, err);
         if (::fsync(fd) != 0 && errno != EINVAL) return fail(shown, errno);
     }
@@ -238,7 +237,7 @@ int FrameDir::save(std::span<const Part> parts, int from, std::string& error) {
         }
         return n;
     }
-    error = "no frame number left in " + dir_ + " (scope-" + std::to_string(last_number) + " is the last)";
+    error = "no frame number left in " + dir_ + " (" + name(last_number) + " is the last)";
     return 0;
 }
 

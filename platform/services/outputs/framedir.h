@@ -14,8 +14,9 @@ namespace velkor::plat {
 
 class FrameDir {
 public:
-    // The last number a frame name may carry: scope-9999, so that names sort.
-    static constexpr int last_number = 9999;
+    // The last number a frame name may carry (scope-e999999999): years of
+    // recording at the fastest pass.
+    static constexpr int last_number = 999'999'999;
 
     struct Part {
         const char* ext;  // ".png"
@@ -39,7 +40,12 @@ public:
     // none of them has. The number, or 0 with error ("file: reason").
     int save(std::span<const Part> parts, int from, std::string& error);
 
-    // "DIR/scope-0007" for number 7.
+    // "scope-0007" for number 7, up to scope-9999; then a letter that tells
+    // how many digits follow, so that the names sort in the order of their
+    // numbers, in bytes and in any locale: scope-a10000 to scope-a99999,
+    // scope-b100000 to scope-b999999, and so on.
+    static std::string name(int number);
+    // "DIR/scope-0007".
     std::string base(int number) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "services/outputs/linelog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "fileheld.h"
+#include "partfile.h"
 #include "writeall.h"
 
 namespace velkor::plat {
@@ -57,8 +59,15 @@ bool LineLog::start(int fd, std::string_view header, Share share, std::string& e
         return fail(error, ("in use by " + holder).c_str());
     }
     fd_ = fd;
-    if (st.st_size == 0 && !header.empty()) return append(header, error);
-    return true;
+    if (header.empty()) return true;
+    if (!S_ISREG(st.st_mode)) return st.st_size != 0 || append(header, error);
+    // Two runs that find the file new at the same moment would both write
+    // the header: the one that holds the lock looks and writes, the other
+    // then finds it there.
+    if (int err = lock_part(fd)) return fail(error, err);
+    bool ok = (::fstat(fd, &st) == 0 && st.st_size != 0) || append(header, error);
+    ::flock(fd, LOCK_UN);
+    return ok;
 }
 
 bool LineLog::append(std::string_view line, std::string& error) {

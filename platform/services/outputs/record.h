@@ -1,7 +1,7 @@
 // --record DIR: every pass of the oscilloscope kept as a saved frame
 // (PNG, CSV, sigrok session, a row of measurements), numbered on after the
 // highest frame there, until --record-max frames, until DIR's file system
-// runs low, or at the last number (scope-9999).
+// runs low, or at the last number (services/outputs/framedir.h).
 #pragma once
 
 #include <cstdint>

@@ -54,6 +54,16 @@ bool writable_dir(const std::string& dir, const std::string& named, std::string&
 bool check_save_dir(const std::string& dir, std::string& error, const std::string& option) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT) {
+        // A link to nothing is refused rather than followed: where it points
+        // may be a medium not mounted now, and a folder made there would
+        // fill the disk below it instead.
+        if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t n = ::readlink(dir.c_str(), target, sizeof target - 1);
+            error = option + " " + dir + ": a symbolic link to " + std::string(target, size_t(std::max<ssize_t>(n, 0))) +
+                    ", which does not exist";
+            return false;
+        }
         // One level is made; a parent that is missing too is a typing slip.
         std::string parent = parent_of(dir);
         return writable_dir(parent, option + " " + dir + ": " + parent + ": ", error);
@@ -67,11 +77,7 @@ bool make_save_dir(const std::string& dir, std::string& error, const std::string
     return false;
 }
 
-std::string frame_base(const std::string& dir, int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/scope-%04d", number);
-    return dir + name;
-}
+std::string frame_base(const std::string& dir, int number) { return dir + "/" + FrameDir::name(number); }
 
 std::string frame_files(const std::string& dir, int number) {
     std::string s = frame_base(dir, number) + " (";

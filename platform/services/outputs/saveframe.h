@@ -12,13 +12,14 @@
 namespace velkor::plat {
 
 // --save DIR (or --record DIR) at start: DIR must be a directory that may be
-// written, or be missing from one (make_save_dir then makes it). False with
-// error one line naming DIR and the reason.
+// written (also through a symbolic link), or be missing from one
+// (make_save_dir then makes it); a symbolic link to nothing is refused.
+// False with error one line naming DIR and the reason.
 bool check_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
 // Makes DIR, one level, mode 0777 less the umask, unless it is there.
 bool make_save_dir(const std::string& dir, std::string& error, const std::string& option = "--save");
 
-// DIR/scope-NNNN, without an extension.
+// DIR/scope-NNNN (or wider: services/outputs/framedir.h), without an extension.
 std::string frame_base(const std::string& dir, int number);
 // "DIR/scope-NNNN (.png .csv .sr)": a saved frame's files, as a note names them.
 std::string frame_files(const std::string& dir, int number);
@@ -31,8 +32,8 @@ std::string frames_text(long n);
 int next_frame(const std::string& dir, std::string& error);
 
 // Writes DIR/scope-NNNN.png, .csv and .sr under the first number from `from`
-// on that none of them has, up to 9999, never replacing a file, each encoded
-// by formats. Returns that number, or 0 with error set ("file: reason"); a
+// on that none of them has (named as services/outputs/framedir.h says),
+// never replacing a file, each encoded by formats. Returns that number, or 0 with error set ("file: reason"); a
 // failed frame leaves none of its files.
 int save_frame(const FormatTable& formats, const std::string& dir, const Framebuffer& fb, const FrameColumns& cols,
                int from, std::string& error);

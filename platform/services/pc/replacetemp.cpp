@@ -1,19 +1,20 @@
 #include "services/pc/replacetemp.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "partfile.h"
+
 namespace velkor::plat {
 namespace {
 
 void drop(const std::string& temp) {
-    int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = lock_abandoned(AT_FDCWD, temp.c_str());
     if (fd < 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(temp.c_str());  // its writer is gone
+    unlink(temp.c_str());  // its writer is gone
     close(fd);
 }
 
@@ -26,19 +27,10 @@ std::string replace_temp_name(const char* name) {
 }
 
 int create_replace_temp(const std::string& temp) {
-    for (int attempt = 0;; ++attempt) {
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST || attempt > 0) return -1;
-            drop(temp);
-            continue;
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-        // Another run's look at it came between the two calls: it may remove it.
-        close(fd);
-        errno = EEXIST;
-        return -1;
-    }
+    int fd = create_part(AT_FDCWD, temp.c_str(), 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    drop(temp);  // what a killed run left; held by a live run, it stays
+    return create_part(AT_FDCWD, temp.c_str(), 0666);
 }
 
 void drop_abandoned_temp(const char* name) { drop(replace_temp_name(name)); }

@@ -1,10 +1,13 @@
 // The directory frames are saved in: numbered on past the highest frame
-// there, up to scope-9999; what a killed save left cleaned up by the next;
+// there, under names that sort as their numbers do; what a killed save left
+// cleaned up by the next;
 // no name velkor gives there reached through a symbolic link.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <locale.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "formats/table.h"
+#include "services/outputs/framedir.h"
 #include "services/outputs/saveframe.h"
 #include "support/pngread.h"
 
@@ -57,7 +61,7 @@ TEST_P(FrameNumber, OnePastTheHighestThere) {
     int n = save(d.path(), error);
     EXPECT_EQ(n, c.expected) << error;
     if (c.expected == 0) {
-        EXPECT_EQ(error, "no frame number left in " + d.path() + " (scope-9999 is the last)");
+        EXPECT_EQ(error, "no frame number left in " + d.path() + " (scope-e999999999 is the last)");
         std::vector<std::string> before(c.there.begin(), c.there.end());
         std::sort(before.begin(), before.end());
         EXPECT_EQ(names(d.path()), before) << "nothing written, nothing left";
@@ -71,10 +75,53 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"AfterAGap", {"scope-0001.png", "scope-0001.csv", "scope-0001.sr", "scope-0003.csv"}, 4},
                     NumberCase{"OnlyOnePartCounts", {"scope-0041.sr"}, 42},
                     NumberCase{"OtherNamesDoNot", {"scope-0050.txt", "scope-00x1.png", "scope-7.png", "notes.csv"}, 1},
-                    NumberCase{"TheLastNumber", {"scope-9998.png"}, 9999},
-                    NumberCase{"PastTheLast", {"scope-9999.png"}, 0},
-                    NumberCase{"AWiderNameIsPastTheLast", {"scope-10000.png"}, 0}),
+                    NumberCase{"TheLastOfFourDigits", {"scope-9998.png"}, 9999},
+                    NumberCase{"PastFourDigits", {"scope-9999.png"}, 10000},
+                    NumberCase{"AfterALetteredName", {"scope-0005.png", "scope-a12345.csv"}, 12346},
+                    NumberCase{"PastFiveDigits", {"scope-a99999.sr"}, 100000},
+                    NumberCase{"TheLettersOrder", {"scope-b100000.png", "scope-a99999.png", "scope-9999.png"}, 100001},
+                    // Someone's plain wide number: no number is given twice.
+                    NumberCase{"APlainWideName", {"scope-10000.png"}, 10001},
+                    NumberCase{"ALetterWithTheWrongWidth",
+                               {"scope-a1000.png", "scope-a100000.png", "scope-a01234.png", "scope-A12345.png"}, 1},
+                    NumberCase{"TheLastNumber", {"scope-e999999998.png"}, 999'999'999},
+                    NumberCase{"PastTheLast", {"scope-e999999999.png"}, 0},
+                    NumberCase{"PastTheLetters", {"scope-f1000000000.png"}, 0}),
     [](const auto& i) { return std::string(i.param.name); });
+
+struct NameCase {
+    int number;
+    const char* name;
+};
+
+// Today's four digits stay as they are; past them a letter tells the width,
+// so that byte order, and a locale's order, is the numbers' order.
+TEST(FrameName, SortsAsTheNumbersDo) {
+    const NameCase cases[] = {{1, "scope-0001"},         {42, "scope-0042"},           {9999, "scope-9999"},
+                              {10000, "scope-a10000"},   {99999, "scope-a99999"},       {100000, "scope-b100000"},
+                              {999999, "scope-b999999"}, {1000000, "scope-c1000000"},   {10000000, "scope-d10000000"},
+                              {100000000, "scope-e100000000"}, {999999999, "scope-e999999999"}};
+    for (const NameCase& c : cases) EXPECT_EQ(plat::FrameDir::name(c.number), c.name);
+    std::vector<int> numbers;
+    for (const NameCase& c : cases)
+        for (int d : {-1, 0, 1}) numbers.push_back(std::max(1, std::min(c.number + d, 999'999'999)));
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<std::string> by_number;
+    for (int n : numbers) by_number.push_back(plat::FrameDir::name(n) + ".png");
+    std::vector<std::string> by_bytes = by_number;
+    std::sort(by_bytes.begin(), by_bytes.end());
+    EXPECT_EQ(by_bytes, by_number);
+    // As ls and a shell's glob sort them, in each locale this machine has.
+    for (const char* loc : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "sv_SE.UTF-8"}) {
+        locale_t l = newlocale(LC_COLLATE_MASK, loc, locale_t(0));
+        if (!l) continue;
+        std::vector<std::string> by_locale = by_number;
+        std::sort(by_locale.begin(), by_locale.end(),
+                  [&](const std::string& a, const std::string& b) { return strcoll_l(a.c_str(), b.c_str(), l) < 0; });
+        EXPECT_EQ(by_locale, by_number) << loc;
+        freelocale(l);
+    }
+}
 
 // What a save that was killed leaves, planted by hand as that save made it:
 // its hidden files, some perhaps already linked to their frame names.

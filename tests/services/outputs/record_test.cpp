@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screens/scope_rig.h"
+#include "services/outputs/framedir.h"
 #include "services/outputs/record.h"
 #include "services/run/run.h"
 #include "support/pngread.h"
@@ -14,11 +15,7 @@
 namespace velkor::test {
 namespace {
 
-std::string frame(int n, const char* ext) {
-    char name[32];
-    std::snprintf(name, sizeof name, "scope-%04d%s", n, ext);
-    return name;
-}
+std::string frame(int n, const char* ext) { return plat::FrameDir::name(n) + ext; }
 
 // NORM on a 100 Hz square, every pass to the recorder given,
 // until a key after the given pass.
@@ -67,9 +64,10 @@ void PrintTo(const NumberedOn& c, std::ostream* os) { *os << c.name; }
 class RecordNumbers : public testing::TestWithParam<NumberedOn> {};
 
 // The frames go on after the highest number there, never into a gap, so
-// that their names sort in the order they were taken; at scope-9999 the
-// recording stops, and the frames it could not keep are a loss.
-TEST_P(RecordNumbers, OnAfterTheHighestUpTo9999) {
+// that their names sort in the order they were taken, past scope-9999 too;
+// at the last number the recording stops, and the frames it could not keep
+// are a loss.
+TEST_P(RecordNumbers, OnAfterTheHighestUpToTheLast) {
     const NumberedOn& c = GetParam();
     TempDir d;
     for (int n : c.there) std::fclose(std::fopen(d.file(frame(n, ".png")).c_str(), "w"));
@@ -88,11 +86,15 @@ TEST_P(RecordNumbers, OnAfterTheHighestUpTo9999) {
 INSTANTIATE_TEST_SUITE_P(
     Record, RecordNumbers,
     testing::Values(NumberedOn{"PastAGap", {1, 5}, {6, 7, 8}, "recording stopped: 3 frames, as --record-max asks", false},
+                    NumberedOn{"OnPastFourDigits", {9998}, {9999, 10000, 10001},
+                               "recording stopped: 3 frames, as --record-max asks", false},
+                    NumberedOn{"OnPastFiveDigits", {99999}, {100000, 100001, 100002},
+                               "recording stopped: 3 frames, as --record-max asks", false},
                     NumberedOn{"UpToTheLast",
-                               {9998},
-                               {9999},
-                               "recording stopped: could not save the frame: no frame number left in DIR (scope-9999 "
-                               "is the last)",
+                               {999'999'998},
+                               {999'999'999},
+                               "recording stopped: could not save the frame: no frame number left in DIR "
+                               "(scope-e999999999 is the last)",
                                true}),
     [](const auto& i) { return std::string(i.param.name); });
 
