@@ -13,6 +13,7 @@
 #include "entry/options.h"
 #include "entry/presets.h"
 #include "entry/outputcheck.h"
+#include "entry/inspect.h"
 #include "entry/signals.h"
 #include "entry/stdfds.h"
 #include "entry/version.h"
@@ -34,6 +35,7 @@
 #include "services/run/printable.h"
 #include "services/run/run.h"
 #include "services/outputs/saveframe.h"
+#include "stopsignal.h"
 #include "term/terminal.h"
 
 namespace {
@@ -109,7 +111,10 @@ void wire_unit(const Options& o) {
     case UnitKind::None: wiring.device = std::make_unique<NoUnit>(); break;
     case UnitKind::Hw: wiring.device = make_hw_port(o.raw_io, error); break;
     }
-    if (!wiring.device) fail(error);
+    if (!wiring.device) {
+        if (int sig = stop_asked()) std::exit(128 + sig);  // the recording's read was stopped
+        fail(error);
+    }
     pc.clock = Clock(o.unit == UnitKind::Hw ? Clock::Mode::Real : Clock::Mode::Paced);
     wiring.port = std::make_unique<Lpt>(*wiring.device);
     pc.port = wiring.port.get();
@@ -200,7 +205,8 @@ int main(int argc, char** argv) {
     // Before anything is written: a write the system answers with a signal
     // fails like any other, and a crash puts back what the terminal was when
     // we started.
-    install_signal_handlers(options->display == Display::Terminal ? STDOUT_FILENO : -1);
+    install_signal_handlers(options->display == Display::Terminal && !options->inspect ? STDOUT_FILENO : -1);
+    if (options->inspect) return inspect_recording(lazy_formats(), *options->inspect, stdout, stderr);
     // Installed first: what goes wrong from here on is said on its status line.
     install(&wiring.pc);
     install(&wiring.run);
