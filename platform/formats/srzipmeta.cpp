@@ -275,8 +275,10 @@ bool read_session_meta(std::string_view text, SessionMeta& meta, std::string& er
         if (key == "samplerate") {
             uint64_t hz = 0;
             if (!device_made) return fail("a samplerate before any channel or capture file");
-            if (!key_string(last, value) || !parse_sizestring(value, hz))
-                return fail("samplerate=" + last + " is not a rate sigrok reads");
+            if (!key_string(last, value) || !parse_sizestring(value, hz)) {
+                error = std::string(bad::no_rate) + ": samplerate=" + last + " is not a rate sigrok reads";
+                return false;
+            }
             meta.rate_hz = hz;
         } else if (key == "unitsize" && has_logic) {
             int n = 0;

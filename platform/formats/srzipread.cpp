@@ -116,7 +116,8 @@ bool SessionStream::read_member(const ZipEntry& e, const char* what, uint64_t mo
                                 std::string& error) {
     std::string why = unreadable(e);
     if (why.empty() && e.size > most)
-        why = "is larger than " + std::to_string(most) + " bytes (" + std::to_string(e.size) + ")";
+        why = "is larger than " + (most >= (1 << 20) ? std::to_string(most >> 20) + " MiB" : std::to_string(most) + " bytes") +
+              " (" + std::to_string(e.size) + " bytes)";
     text.assign(size_t(why.empty() ? e.size : 0), 0);
     if (why.empty() && (!member_.open(*bytes_, e, why) || !member_.read(text, why) || !member_.finish(why)))
         member_.close();
@@ -138,7 +139,7 @@ bool SessionStream::read_metadata(std::string& error) {
             if (e.name == name && !*slot) *slot = e, (*slot)->name = {};
     }
     if (!version || !metadata) {
-        error = std::string(bad::unknown) + ": a zip file without sigrok's " + (version ? "metadata" : "version");
+        error = std::string(bad::unknown) + ": a zip file without sigrok's " + (metadata ? "version" : "metadata");
         return false;
     }
     std::vector<uint8_t> text;
