@@ -16,6 +16,7 @@
 #include "entry/options.h"
 #include "entry/presets.h"
 #include "entry/outputcheck.h"
+#include "entry/inspect.h"
 #include "entry/signals.h"
 #include "entry/stdfds.h"
 #include "entry/version.h"
@@ -38,6 +39,7 @@
 #include "services/run/printable.h"
 #include "services/run/run.h"
 #include "services/outputs/saveframe.h"
+#include "stopsignal.h"
 #include "term/terminal.h"
 
 namespace {
@@ -235,7 +237,8 @@ int main(int argc, char** argv) {
     // Before anything is written: a write the system answers with a signal
     // fails like any other, and a crash puts back what the terminal was when
     // we started.
-    install_signal_handlers(options->display == Display::Terminal ? STDOUT_FILENO : -1);
+    install_signal_handlers(options->display == Display::Terminal && !options->inspect ? STDOUT_FILENO : -1);
+    if (options->inspect) return inspect_recording(lazy_formats(), *options->inspect, stdout, stderr);
     // Installed first: what goes wrong from here on is said on its status line.
     install(&wiring.pc);
     install(&wiring.run);

@@ -38,6 +38,7 @@ struct Options {
     bool version = false;
     bool help_options = false;
     bool list_ports = false;
+    std::optional<std::string> inspect;  // a recording to tell of, then exit
     bool raw_io = false;
     UnitKind unit = UnitKind::Sim;
     SignalInput signal = SignalSpec{};        // the simulated unit's input

@@ -210,6 +210,13 @@ std::vector<OptionRow> make_table() {
              [](Options& o, const std::string& v, std::string& e) {
                  return names_a_file("--dvm-log", v, e) && path(o.dvm_log, v);
              }},
+        {.name = "--inspect",
+         .value = "FILE",
+         .help = "tell what --signal file=FILE would play (format, channel, rate_hz, samples, duration_s, min, "
+                 "max, mean, first, last: volts as stored), then exit",
+         .parse = [](Options& o, const std::string& v, std::string& e) {
+             return names_a_file("--inspect", v, e) && path(o.inspect, v);
+         }},
         {.name = "--list-ports",
          .help = "list the parallel ports found, then exit",
          .parse = [](Options& o, const std::string&, std::string&) { return o.list_ports = true; }},

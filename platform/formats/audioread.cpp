@@ -49,6 +49,14 @@ struct SndCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 
+// libsndfile's name of a major format or of a codec.
+std::string format_name(int format) {
+    SF_FORMAT_INFO fi{};
+    fi.format = format;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &fi, sizeof fi) != 0 || !fi.name) return "format " + std::to_string(format);
+    return fi.name;
+}
+
 class AudioStream final : public SampleStream {
 public:
     // Discarding what lies between is cheaper than a seek up to this far,
@@ -84,6 +92,9 @@ public:
         rate_samples_ = uint64_t(info.samplerate) / g;
         rate_per_us_ = 1000000 / g;
         frames_.resize(block * channels_);
+        description_ = "format: " + format_name(info.format & SF_FORMAT_TYPEMASK) + ", " +
+                       format_name(info.format & SF_FORMAT_SUBMASK) + "\nchannel: 1 of " +
+                       std::to_string(channels_) + " (the first)";
         return true;
     }
 

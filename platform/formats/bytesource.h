@@ -23,6 +23,9 @@ public:
     virtual int64_t read_at(uint64_t offset, std::span<uint8_t> out) = 0;
     // Why the last read failed or came short before size(); empty: it did not.
     virtual std::string fault() const { return {}; }
+    // Whoever reads the bytes was asked to stop: a long walk of them looks
+    // here between its reads.
+    virtual bool stop_asked() const { return false; }
 };
 
 class MemoryBytes final : public ByteSource {

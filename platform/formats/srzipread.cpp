@@ -1,9 +1,9 @@
-// A sigrok session (srzip) as a recording: a zip whose "metadata" says, under
-// [device 1], the samplerate and the analog channels (analogK=name, K counted
-// over all channels from 1), and whose members analog-1-K-1, -2... hold each
-// channel's samples as 32-bit little-endian floats. What the session is (its
-// channel, rate and length) comes from the metadata and the zip's directory;
-// the samples a chunk at a time, each member opened when it is needed.
+// A sigrok session (srzip) as a recording: a zip whose "metadata" names the
+// channels and the samplerate (formats/srzipmeta.h), and whose members
+// analog-1-K (or analog-1-K-1, -2...) hold the first analog channel's samples
+// as 32-bit little-endian floats. What the session is (its channel, rate and
+// length) comes from the metadata and the zip's directory; the samples a
+// chunk at a time, each member opened when it is needed.
 //
 // Of the directory only a mark every 256 chunks is kept (where the chunk's
 // entry lies, and its first sample): the chunks between are found by walking
@@ -11,18 +11,17 @@
 // that lists them out of order is marked at every chunk.
 #include <algorithm>
 #include <bit>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "formats/srzip.h"
+#include "formats/srzipmeta.h"
 #include "formats/srzipscan.h"
 #include "formats/stream.h"
 #include "formats/zipread.h"
@@ -31,71 +30,6 @@ namespace velkor::plat {
 namespace {
 
 constexpr uint64_t max_metadata = 1 << 20;
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-// The keys of one section of an INI text, in order.
-std::vector<std::pair<std::string_view, std::string_view>> section(std::string_view text, std::string_view name) {
-    std::vector<std::pair<std::string_view, std::string_view>> keys;
-    bool in = false;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = trim(text.substr(0, nl));
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        if (line.starts_with('[')) {
-            in = line.ends_with(']') && line.substr(1, line.size() - 2) == name;
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (in && eq != std::string_view::npos && !line.starts_with('#'))
-            keys.emplace_back(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
-    }
-    return keys;
-}
-
-bool whole_number(std::string_view s, uint64_t& out) {
-    if (s.empty() || s.front() == '+') return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
-}
-
-// "200 kHz", "44.1 kHz", "1.5 MHz", "100 Hz" or a plain number of hertz, as
-// `samples` every `per_us` microseconds, exactly.
-bool parse_samplerate(std::string_view s, uint64_t& samples, uint64_t& per_us) {
-    size_t n = 0;
-    while (n < s.size() && (std::isdigit(uint8_t(s[n])) || s[n] == '.')) ++n;
-    std::string_view number = s.substr(0, n), unit = trim(s.substr(n));
-    size_t dot = number.find('.');
-    std::string digits(number.substr(0, dot));
-    size_t fraction = 0;
-    if (dot != std::string_view::npos) {
-        std::string_view f = number.substr(dot + 1);
-        digits += f;
-        fraction = f.size();
-    }
-    uint64_t mantissa = 0;
-    if (!whole_number(digits, mantissa)) return false;
-    int thousands = 0;
-    if (!unit.empty() && (unit[0] == 'k' || unit[0] == 'K')) thousands = 1;
-    else if (!unit.empty() && (unit[0] == 'm' || unit[0] == 'M')) thousands = 2;
-    else if (!unit.empty() && (unit[0] == 'g' || unit[0] == 'G')) thousands = 3;
-    if (thousands) unit.remove_prefix(1);
-    if (!unit.empty() && unit != "Hz" && unit != "hz") return false;
-    // mantissa x 1000^thousands / 10^fraction hertz = that many samples per 10^6 us.
-    uint64_t num = mantissa, den = 1000000;
-    for (int k = 0; k < thousands; ++k)
-        if (__builtin_mul_overflow(num, uint64_t(1000), &num)) return false;
-    for (size_t k = 0; k < fraction; ++k)
-        if (__builtin_mul_overflow(den, uint64_t(10), &den)) return false;
-    uint64_t g = std::gcd(num, den);
-    samples = g ? num / g : 0;
-    per_us = g ? den / g : 1;
-    return true;
-}
 
 // Why a member cannot be read here, as the end of a line naming it; empty
 // when it can be.
@@ -114,7 +48,6 @@ public:
 
 private:
     static constexpr uint64_t stride = 256;  // chunks a mark, in order
-    static constexpr uint64_t parted_directory = 4 << 20;
 
     // A chunk of the channel: its entry, its number, its first sample and
     // how many it holds (whole floats only, as sigrok reads them), and how
@@ -128,6 +61,8 @@ private:
     };
     using Mark = ChunkMark;
 
+    bool read_member(const ZipEntry& e, const char* what, uint64_t most, std::vector<uint8_t>& text,
+                     std::string& error);
     bool read_metadata(std::string& error);
     bool index(std::string& error);
     bool index_every_chunk(std::string& error);
@@ -141,10 +76,12 @@ private:
 
     std::unique_ptr<ByteSource> bytes_;
     std::unique_ptr<ZipDirectoryWalk> walk_;
-    ZipEntry metadata_;
-    uint64_t channel_ = 0;
+    SessionMeta meta_;
+    std::string base_;    // analog-1-K
     std::string prefix_;  // analog-1-K-
     bool every_chunk_ = false;
+    bool whole_ = false;  // the channel is the one member base_
+    uint64_t chunks_ = 0; // the chunks sigrok reads, from 1
     std::vector<Mark> marks_;
     Chunk chunk_;         // the chunk being read, or last read
     bool have_chunk_ = false;
@@ -163,85 +100,80 @@ bool SessionStream::open(std::unique_ptr<ByteSource> bytes, std::string& error) 
     }
     walk_ = std::make_unique<ZipDirectoryWalk>(*bytes_, *dir);
     if (!read_metadata(error)) return false;
-    prefix_ = "analog-1-" + std::to_string(channel_) + "-";
+    base_ = "analog-1-" + std::to_string(meta_.member);
+    prefix_ = base_ + "-";
     if (!index(error)) return false;
     if (count_ == 0) {
-        error = bad::no_samples;
+        error = std::string(bad::no_samples) + " in " + base_ + (whole_ ? "" : " or " + base_ + "-1 on");
         return false;
     }
+    description_ = "format: sigrok session (srzip)\nchannel: " + meta_.name + " (" +
+                   (whole_ ? base_ : chunks_ == 1 ? prefix_ + "1" : prefix_ + "1 to -" + std::to_string(chunks_)) + ")";
     return true;
 }
 
+bool SessionStream::read_member(const ZipEntry& e, const char* what, uint64_t most, std::vector<uint8_t>& text,
+                                std::string& error) {
+    std::string why = unreadable(e);
+    if (why.empty() && e.size > most)
+        why = "is larger than " + (most >= (1 << 20) ? std::to_string(most >> 20) + " MiB" : std::to_string(most) + " bytes") +
+              " (" + std::to_string(e.size) + " bytes)";
+    text.assign(size_t(why.empty() ? e.size : 0), 0);
+    if (why.empty() && (!member_.open(*bytes_, e, why) || !member_.read(text, why) || !member_.finish(why)))
+        member_.close();
+    if (!why.empty()) error = std::string(bad::unknown) + ": its " + what + " " + why;
+    return why.empty();
+}
+
 bool SessionStream::read_metadata(std::string& error) {
+    // The first member of each name, as sigrok finds them by name.
     const ZipDirectory& dir = walk_->directory();
-    bool found = false;
-    uint64_t at = dir.offset;
-    for (uint64_t k = 0; k < dir.entries && !found; ++k, at = metadata_.next) {
-        if (!walk_->read(at, metadata_)) {
-            error = std::string(bad::unknown) + ": a damaged zip file";
+    std::optional<ZipEntry> version, metadata;
+    ZipEntry e;
+    for (uint64_t at = dir.offset; at < dir.offset + dir.size && !(version && metadata); at = e.next) {
+        if (!walk_->read(at, e)) {
+            error = walk_->stopped() ? std::string("stopped") : std::string(bad::unknown) + ": a damaged zip file";
             return false;
         }
-        found = metadata_.name == "metadata";
+        for (auto [name, slot] : {std::pair{"version", &version}, std::pair{"metadata", &metadata}})
+            if (e.name == name && !*slot) *slot = e, (*slot)->name = {};
     }
-    if (!found) {
-        error = std::string(bad::unknown) + ": a zip file without sigrok's metadata";
+    if (!version || !metadata) {
+        error = std::string(bad::unknown) + ": a zip file without sigrok's " + (metadata ? "version" : "metadata");
         return false;
     }
-    std::string why = unreadable(metadata_);
-    if (why.empty() && metadata_.size > max_metadata)
-        why = "is larger than " + std::to_string(max_metadata >> 20) + " MiB (" + std::to_string(metadata_.size) +
-              " bytes)";
-    std::vector<uint8_t> text(size_t(why.empty() ? metadata_.size : 0));
-    if (why.empty() && (!member_.open(*bytes_, metadata_, why) || !member_.read(text, why) || !member_.finish(why))) {
-        member_.close();
-    }
-    if (!why.empty()) {
-        error = std::string(bad::unknown) + ": its metadata " + why;
+    std::vector<uint8_t> text;
+    if (!read_member(*version, "version", 1 << 10, text, error)) return false;
+    if (!session_version_ok(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
+        error = std::string(bad::unknown) + ": a sigrok session of a version other than 1 or 2";
         return false;
     }
-    auto keys = section(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), "device 1");
-
-    std::string_view rate;
-    bool has_rate = false;
-    for (auto [key, value] : keys) {
-        uint64_t k = 0;
-        if (key.starts_with("analog") && whole_number(key.substr(6), k) && k > 0 && (!channel_ || k < channel_))
-            channel_ = k;
-        if (key == "samplerate") {
-            rate = value;
-            has_rate = true;
-        }
-    }
-    if (!channel_) {
-        error = bad::no_analog;
+    if (!read_member(*metadata, "metadata", max_metadata, text, error)) return false;
+    if (!read_session_meta(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), meta_, error))
         return false;
-    }
-    if (!has_rate || rate.empty()) {
+    if (!meta_.rate_hz) {
         error = bad::no_rate;
         return false;
     }
-    if (!parse_samplerate(rate, rate_samples_, rate_per_us_)) {
-        error = std::string(bad::no_rate) + ": samplerate=" + std::string(rate) + " is not a rate";
-        return false;
-    }
-    if (rate_samples_ == 0) {
+    if (*meta_.rate_hz == 0) {
         error = bad::zero_rate;
         return false;
     }
+    const uint64_t g = std::gcd(*meta_.rate_hz, uint64_t(1000000));
+    rate_samples_ = *meta_.rate_hz / g;
+    rate_per_us_ = 1000000 / g;
     return true;
 }
 
 // The channel's chunks from the directory, each checked that it can be
-// read; marked every stride while their numbers rise in the directory's
-// order, else again, every one.
+// read; marked every stride while they come in order, else again, every one.
 bool SessionStream::index(std::string& error) {
     using Fault = ChunkScan::Fault;
-    const ZipDirectory& dir = walk_->directory();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    ChunkScan scan = scan_chunks(*bytes_, dir, prefix_, stride, dir.size >= parted_directory ? std::min(cores, 8u) : 1);
+    ChunkScan scan = scan_chunks(*bytes_, walk_->directory(), base_, meta_.capturefile, stride);
     switch (scan.fault) {
     case Fault::none: break;
     case Fault::damaged: error = std::string(bad::unknown) + ": a damaged zip file"; return false;
+    case Fault::stopped: error = "stopped"; return false;
     case Fault::unreadable:
         error = std::string(bad::unknown) + ": its member " + scan.member + " " + unreadable(scan.entry);
         return false;
@@ -252,11 +184,27 @@ bool SessionStream::index(std::string& error) {
         error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
         return false;
     }
+    if (meta_.capturefile && (scan.logic_whole || !scan.logic_chunked)) {
+        // sigrok reads the logic data first, and past an unchunked member
+        // or a missing one reads nothing more.
+        error = std::string(bad::no_samples) + " that sigrok reads: " +
+                (scan.logic_whole ? "it ends with the unchunked logic data " + *meta_.capturefile
+                                  : "it finds no logic data " + *meta_.capturefile + " to read first");
+        return false;
+    }
+    if (scan.whole) {
+        whole_ = every_chunk_ = true;
+        count_ = scan.whole->size / 4;
+        marks_.clear();
+        if (count_) marks_.push_back(Mark{scan.whole->at, 0, 0});
+        return true;
+    }
     if (!scan.in_order) {
         every_chunk_ = true;
         return index_every_chunk(error);
     }
     count_ = scan.samples;
+    chunks_ = scan.chunks;
     marks_ = std::move(scan.marks);
     return true;
 }
@@ -268,21 +216,36 @@ bool SessionStream::index_every_chunk(std::string& error) {
     std::vector<Numbered> chunks;
     const ZipDirectory& dir = walk_->directory();
     ZipEntry e;
-    uint64_t at = dir.offset;
-    for (uint64_t k = 0; k < dir.entries; ++k, at = e.next) {
+    for (uint64_t at = dir.offset; at < dir.offset + dir.size; at = e.next) {
         if (!walk_->read(at, e)) {
-            error = std::string(bad::unknown) + ": a damaged zip file";
+            error = walk_->stopped() ? std::string("stopped") : std::string(bad::unknown) + ": a damaged zip file";
             return false;
         }
         uint64_t m = chunk_number(e.name, prefix_);
-        if (m && e.size / 4) chunks.push_back(Numbered{m, at, e.size / 4});
+        if (m) chunks.push_back(Numbered{m, at, e.size / 4});
     }
+    // Each number's first member, from 1 up to the first one missing.
     std::stable_sort(chunks.begin(), chunks.end(),
                      [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
     marks_.clear();
-    marks_.reserve(chunks.size());
     count_ = 0;
+    uint64_t next = 1;
     for (const Numbered& n : chunks) {
+        if (n.number < next) continue;
+        if (n.number > next) break;
+        chunks_ = next++;
+        if (!walk_->read(n.at, e)) {
+            error = std::string(bad::unknown) + ": a damaged zip file";
+            return false;
+        }
+        if (ChunkScan::Fault f = chunk_fault(e, bytes_->size()); f != ChunkScan::Fault::none) {
+            error = std::string(bad::unknown) + (f == ChunkScan::Fault::unreadable
+                                                     ? ": its member " + std::string(e.name) + " " + unreadable(e)
+                                                     : ": a damaged zip file: " + std::string(e.name) +
+                                                           " lies past the end of the file");
+            return false;
+        }
+        if (!n.samples) continue;
         marks_.push_back(Mark{n.at, count_, marks_.size()});
         if (__builtin_add_overflow(count_, n.samples, &count_)) {
             error = std::string(bad::unknown) + ": its directory gives more samples than can be counted";
@@ -299,7 +262,7 @@ std::string SessionStream::directory_fault() const {
 
 bool SessionStream::chunk_at(uint64_t at, Chunk& c) {
     if (!walk_->read(at, c.entry)) return false;
-    c.number = chunk_number(c.entry.name, prefix_);
+    c.number = whole_ ? uint64_t(c.entry.name == base_) : chunk_number(c.entry.name, prefix_);
     c.samples = c.entry.size / 4;
     c.entry.name = {};
     return c.number && c.samples;
@@ -323,16 +286,21 @@ bool SessionStream::advance(Chunk& c, std::string& error) {
         }
         return load(size_t(c.ordinal + 1), c, error);
     }
+    // The next number's first member: repeats of numbers taken lie between.
     const ZipDirectory& dir = walk_->directory();
     const uint64_t first = c.first + c.samples, ordinal = c.ordinal + 1;
+    uint64_t expected = c.number + 1;
     for (uint64_t at = c.entry.next; at < dir.offset + dir.size;) {
-        if (chunk_at(at, c)) {
-            c.first = first;
-            c.ordinal = ordinal;
-            return true;
-        }
-        if (c.entry.next <= at) break;  // no entry there
+        if (!walk_->read(at, c.entry)) break;
         at = c.entry.next;
+        if (chunk_number(c.entry.name, prefix_) != expected) continue;
+        c.number = expected++;
+        c.samples = c.entry.size / 4;
+        c.entry.name = {};
+        if (!c.samples) continue;
+        c.first = first;
+        c.ordinal = ordinal;
+        return true;
     }
     error = directory_fault();
     return false;
@@ -363,7 +331,7 @@ bool SessionStream::seek(uint64_t sample, std::string& error) {
 }
 
 bool SessionStream::fail(const std::string& what, std::string& error) {
-    if (!what.empty()) error = prefix_ + std::to_string(chunk_.number) + " " + what;
+    if (!what.empty()) error = (whole_ ? base_ : prefix_ + std::to_string(chunk_.number)) + " " + what;
     member_.close();
     member_open_ = false;
     return false;

@@ -1,96 +1,10 @@
 #include "formats/srzipscan.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-#include <thread>
+#include <climits>
 
 #include "formats/ziprecords.h"
 
 namespace velkor::plat {
-namespace {
-
-struct Part {
-    uint64_t from = 0, to = 0;  // walks the entries that start in [from, to), at most `most` of them
-    uint64_t most = std::numeric_limits<uint64_t>::max();
-    uint64_t end = 0;           // where the walk ended: the first entry at or past to
-    uint64_t entries = 0, chunks = 0;
-    uint64_t first_number = 0, last_number = 0;
-    ChunkScan scan;             // ordinals and first samples counted within the part
-    size_t block = 1 << 16;     // the directory read at a time
-};
-
-void walk(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, uint64_t stride, Part& p) {
-    using Fault = ChunkScan::Fault;
-    ZipDirectoryWalk w(bytes, dir, p.block);
-    const uint64_t size = bytes.size();
-    ChunkScan& s = p.scan;
-    ZipEntry e;
-    uint64_t at = p.from;
-    for (; at < p.to && p.entries < p.most; at = e.next, ++p.entries) {
-        if (!w.read(at, e)) {
-            s.fault = Fault::damaged;
-            return;
-        }
-        const uint64_t m = chunk_number(e.name, prefix);
-        if (!m) continue;
-        if (e.encrypted() || !e.readable_method() || e.local > size || size - e.local < zip_record::local_size ||
-            size - e.local - zip_record::local_size < e.compressed) {
-            s.fault = e.encrypted() || !e.readable_method() ? Fault::unreadable : Fault::past_end;
-            s.member = e.name;
-            s.entry = e;
-            s.entry.name = {};
-            return;
-        }
-        if (m <= p.last_number) s.in_order = false;
-        if (!p.first_number) p.first_number = m;
-        p.last_number = m;
-        const uint64_t n = e.size / 4;
-        if (!s.in_order || !n) continue;
-        if (p.chunks % stride == 0) s.marks.push_back(ChunkMark{at, s.samples, p.chunks});
-        ++p.chunks;
-        if (__builtin_add_overflow(s.samples, n, &s.samples)) {
-            s.fault = Fault::too_many;
-            return;
-        }
-    }
-    p.end = at;
-}
-
-// The first entry signature at or after from, before to; to when none.
-uint64_t first_signature(ByteSource& bytes, uint64_t from, uint64_t to) {
-    const uint8_t sig[4] = {uint8_t(zip_record::entry), uint8_t(zip_record::entry >> 8),
-                            uint8_t(zip_record::entry >> 16), uint8_t(zip_record::entry >> 24)};
-    std::vector<uint8_t> buf(1 << 12);
-    for (uint64_t at = from; at < to;) {
-        const size_t n = size_t(std::min<uint64_t>(buf.size(), to - at + 3));
-        if (bytes.read_at(at, std::span<uint8_t>(buf.data(), n)) != int64_t(n)) return to;
-        for (size_t k = 0; k + 4 <= n; ++k)
-            if (std::memcmp(buf.data() + k, sig, 4) == 0 && at + k < to) return at + k;
-        at += n - 3;
-    }
-    return to;
-}
-
-// The parts as one, or false where they cannot be taken.
-bool join(const std::vector<Part>& part, const ZipDirectory& dir, ChunkScan& scan) {
-    uint64_t entries = 0, chunks = 0, last = 0;
-    for (size_t k = 0; k < part.size(); ++k) {
-        const Part& p = part[k];
-        if (p.scan.fault != ChunkScan::Fault::none || !p.scan.in_order) return false;
-        if (k > 0 && part[k - 1].end != p.from) return false;
-        if (p.first_number && p.first_number <= last) return false;
-        if (p.last_number) last = p.last_number;
-        for (const ChunkMark& m : p.scan.marks)
-            scan.marks.push_back(ChunkMark{m.at, scan.samples + m.first, chunks + m.ordinal});
-        if (__builtin_add_overflow(scan.samples, p.scan.samples, &scan.samples)) return false;
-        entries += p.entries;
-        chunks += p.chunks;
-    }
-    return part.back().end == dir.offset + dir.size && entries == dir.entries;
-}
-
-}  // namespace
 
 uint64_t chunk_number(std::string_view name, std::string_view prefix) {
     // Every entry of a long session passes here at the start: digits by hand,
@@ -98,7 +12,8 @@ uint64_t chunk_number(std::string_view name, std::string_view prefix) {
     // differ soonest from the last digit of K on ("analog-1-12-" against
     // "analog-1-1-").
     const size_t n = prefix.size();
-    if (n == 0 || name.size() <= n || name.size() > n + 19 || name[n - 1] != prefix[n - 1]) return 0;
+    if (n == 0 || name.size() <= n || name.size() > n + 10 || name[n - 1] != prefix[n - 1] || name[n] == '0')
+        return 0;
     for (size_t k = n - 1; k-- > 0;)
         if (name[k] != prefix[k]) return 0;
     uint64_t m = 0;
@@ -106,42 +21,71 @@ uint64_t chunk_number(std::string_view name, std::string_view prefix) {
         if (ch < '0' || ch > '9') return 0;
         m = m * 10 + uint64_t(ch - '0');
     }
-    return m;
+    return m <= uint64_t(INT_MAX) ? m : 0;
 }
 
-ChunkScan scan_chunks(ByteSource& bytes, const ZipDirectory& dir, std::string_view prefix, uint64_t stride,
-                      unsigned parts) {
-    const uint64_t end = dir.offset + dir.size;
-    if (parts > 1) {
-        std::vector<Part> part(parts);
-        for (unsigned k = 0; k < parts; ++k) {
-            part[k].from = dir.offset + dir.size * k / parts;
-            part[k].to = k + 1 < parts ? dir.offset + dir.size * (k + 1) / parts : end;
-            // Small reads: the parts' buffers are all held at once.
-            part[k].block = 1 << 14;
+ChunkScan::Fault chunk_fault(const ZipEntry& e, uint64_t size) {
+    using Fault = ChunkScan::Fault;
+    if (e.encrypted() || !e.readable_method()) return Fault::unreadable;
+    if (e.local > size || size - e.local < zip_record::local_size ||
+        size - e.local - zip_record::local_size < e.compressed)
+        return Fault::past_end;
+    return Fault::none;
+}
+
+ChunkScan scan_chunks(ByteSource& bytes, const ZipDirectory& dir, std::string_view base,
+                      const std::optional<std::string>& logic, uint64_t stride) {
+    using Fault = ChunkScan::Fault;
+    ChunkScan s;
+    ZipDirectoryWalk w(bytes, dir, 1 << 18);
+    const uint64_t size = bytes.size(), end = dir.offset + dir.size;
+    const std::string prefix = std::string(base) + "-";
+    const std::string logic_first = logic ? *logic + "-1" : std::string();
+    uint64_t next = 1, chunks = 0, entries = 0;
+    auto refuse = [&](Fault f, const ZipEntry& e) {
+        s.fault = f;
+        s.member = e.name;
+        s.entry = e;
+        s.entry.name = {};
+        return s;
+    };
+    ZipEntry e;
+    for (uint64_t at = dir.offset; at < end; at = e.next, ++entries) {
+        if (!w.read(at, e)) {
+            s.fault = w.stopped() ? Fault::stopped : Fault::damaged;
+            return s;
         }
-        {
-            std::vector<std::jthread> threads;
-            for (unsigned k = 1; k < parts; ++k)
-                threads.emplace_back([&, k] {
-                    Part& p = part[k];
-                    p.from = first_signature(bytes, p.from, p.to);
-                    walk(bytes, dir, prefix, stride, p);
-                });
-            walk(bytes, dir, prefix, stride, part[0]);
+        if (e.name == base) {
+            if (!s.whole) {
+                if (Fault f = chunk_fault(e, size); f != Fault::none) return refuse(f, e);
+                s.whole = e;
+                s.whole->name = {};
+            }
+            continue;
         }
-        ChunkScan scan;
-        scan.parts = parts;
-        if (join(part, dir, scan)) return scan;
+        if (logic && e.name == *logic) s.logic_whole = true;
+        if (logic && e.name == logic_first) s.logic_chunked = true;
+        const uint64_t m = chunk_number(e.name, prefix);
+        if (!m || !s.in_order || m < next) continue;  // not a chunk, or one already taken
+        if (m > next) {
+            s.in_order = false;
+            continue;
+        }
+        if (Fault f = chunk_fault(e, size); f != Fault::none) return refuse(f, e);
+        s.chunks = next++;
+        const uint64_t n = e.size / 4;
+        if (!n) continue;
+        if (chunks % stride == 0) s.marks.push_back(ChunkMark{at, s.samples, chunks});
+        ++chunks;
+        if (__builtin_add_overflow(s.samples, n, &s.samples)) {
+            s.fault = Fault::too_many;
+            return s;
+        }
     }
-    // One walk, of as many entries as the end record gives.
-    Part whole;
-    whole.from = dir.offset;
-    whole.to = end;
-    whole.most = dir.entries;
-    walk(bytes, dir, prefix, stride, whole);
-    if (whole.scan.fault == ChunkScan::Fault::none && whole.entries < dir.entries) whole.scan.fault = ChunkScan::Fault::damaged;
-    return std::move(whole.scan);
+    // An end record without zip64 holds the count's low 16 bits only, as
+    // other zip tools write more entries than that without it.
+    if (dir.zip64 ? entries != dir.entries : (entries & 0xFFFF) != dir.entries) s.fault = Fault::damaged;
+    return s;
 }
 
 }  // namespace velkor::plat

@@ -29,8 +29,12 @@ public:
     // read (the file shrank, a sample is not a number). Reading on from where
     // the last read ended is the cheap way; anywhere else costs a seek.
     virtual bool read(uint64_t first, std::span<float> out, std::string& error) = 0;
+    // What the file is and where its samples come from, as two lines
+    // "format: ..." and "channel: ...", for a user who asks.
+    const std::string& description() const { return description_; }
 
 protected:
+    std::string description_;
     uint64_t count_ = 0;
     uint64_t rate_samples_ = 0;
     uint64_t rate_per_us_ = 1;

@@ -47,27 +47,22 @@ std::optional<ZipDirectory> find_zip_directory(ByteSource& bytes) {
     const uint64_t from = size - std::min<uint64_t>(size, end_size + max_comment);
     std::vector<uint8_t> tail(size_t(size - from));
     if (!read_exact(bytes, from, tail)) return std::nullopt;
-    // The record whose comment ends the file; else, as other readers take
-    // such files, the last one whose comment fits before bytes added after.
-    std::optional<size_t> found;
-    for (size_t k = tail.size() - end_size + 1; k-- > 0;) {
+    for (size_t k = 0; k + end_size <= tail.size(); ++k) {
         const uint8_t* e = tail.data() + k;
         if (le32(e) != zip_record::end || k + end_size + le16(e + 20) > tail.size()) continue;
-        if (!found) found = k;
-        if (k + end_size + le16(e + 20) == tail.size()) {
-            found = k;
-            break;
-        }
-    }
-    if (found) {
-        const size_t k = *found;
-        const uint8_t* e = tail.data() + k;
-        if (le16(e + 4) != 0 && le16(e + 4) != 0xFFFF) return std::nullopt;  // one of several disks
+        if (le16(e + 4) != 0 && le16(e + 4) != 0xFFFF) continue;  // one of several disks
         ZipDirectory dir{le32(e + 16), le32(e + 12), le16(e + 10)};
+        if (le16(e + 8) != le16(e + 10)) continue;  // this disk's count and the whole's differ
         uint64_t end_at = from + k, records_at = end_at;
-        if (!read_end64(bytes, end_at, dir, records_at)) return std::nullopt;
-        if (dir.offset > records_at || records_at - dir.offset < dir.size) return std::nullopt;
-        if (dir.entries > dir.size / entry_size) return std::nullopt;
+        if (!read_end64(bytes, end_at, dir, records_at)) continue;
+        dir.zip64 = records_at != end_at;
+        if (dir.offset > records_at || records_at - dir.offset < dir.size) continue;
+        if (dir.entries > dir.size / entry_size) continue;
+        if (dir.size == 0 ? dir.entries != 0 : dir.size < entry_size) continue;
+        if (dir.size > 0) {
+            uint8_t sig[4];
+            if (!read_exact(bytes, dir.offset, sig) || le32(sig) != zip_record::entry) continue;
+        }
         return dir;
     }
     return std::nullopt;
@@ -86,6 +81,8 @@ std::string zip_method_name(uint16_t method) {
 bool ZipDirectoryWalk::refill(uint64_t at, size_t need) {
     const uint64_t end = dir_.offset + dir_.size;
     if (at > end || end - at < need) return false;
+    stopped_ = bytes_.stop_asked();
+    if (stopped_) return false;
     buf_.resize(size_t(std::min<uint64_t>(end - at, std::max(need, block_))));
     buf_at_ = at;
     if (!read_exact(bytes_, at, buf_)) {

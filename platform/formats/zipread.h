@@ -23,10 +23,14 @@ struct ZipDirectory {
     uint64_t offset = 0;  // of its first entry in the file
     uint64_t size = 0;
     uint64_t entries = 0;
+    bool zip64 = false;  // from a zip64 end record, whose count is whole
 };
 
 // Nothing when the bytes end in no end record, or the records place the
-// directory outside the file: a damaged zip, or none.
+// directory outside the file: a damaged zip, or none. Of several records in
+// the file's last 64 KiB (a comment may hold one) the first that places a
+// directory entry, or an empty directory, right before it is taken, as
+// libzip takes it.
 std::optional<ZipDirectory> find_zip_directory(ByteSource& bytes);
 
 // One entry of the central directory.
@@ -59,6 +63,8 @@ public:
     // bytes cannot be read (bytes.fault() says why).
     bool read(uint64_t at, ZipEntry& entry);
     const ZipDirectory& directory() const { return dir_; }
+    // The last read failed because the bytes' reader was asked to stop.
+    bool stopped() const { return stopped_; }
 
 private:
     // Bytes [at, at + need) of the directory in the buffer.
@@ -72,6 +78,7 @@ private:
     size_t block_;
     std::vector<uint8_t> buf_;
     uint64_t buf_at_ = 0;
+    bool stopped_ = false;
 };
 
 // A member's bytes as stored or inflated, checked against the directory's

@@ -40,7 +40,7 @@ struct Stall {
 // writes one, 2 M samples at 1 MHz.
 #define STORED_SESSION                                                                                          \
     "/usr/bin/python3 -c \"import math,struct,zipfile;z=zipfile.ZipFile('s.sr','w',zipfile.ZIP_STORED);"        \
-    "z.writestr('version','2');z.writestr('metadata','[device 1]\\nsamplerate=1 MHz\\nanalog1=A0\\n');"          \
+    "z.writestr('version','2');z.writestr('metadata','[device 1]\\ntotal analog=1\\nanalog1=A0\\nsamplerate=1 MHz\\n');"     \
     "w=struct.pack('<1000f',*[math.sin(i/159.0) for i in range(1000)]);"                                        \
     "[z.writestr('analog-1-1-%d'%k,w*1000) for k in (1,2)]\""
 

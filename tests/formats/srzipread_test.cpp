@@ -35,7 +35,8 @@ namespace {
 //   chunks=N   number of chunks of each channel (1000)
 //   size=S     S floats in each; without it 0 to 9 at random, some empty
 //   odd        one chunk with 2 more bytes than its whole floats
-//   gaps       the chunks numbered from 2 up with gaps, in order
+//   gaps       the chunks numbered 1 up to half of them, then on with gaps: sigrok
+//              reads up to the first number missing
 //   channels=C analog channels; their members interleaved, the last channel's first
 //   order=     numbers (as sigrok writes them), shuffled, swapped (256 and 257),
 //              halves (the later chunks first, so that chunk 1's entry is the
@@ -50,7 +51,8 @@ constexpr const char* session_py = R"(import random, struct, sys, zipfile, os
 o = dict((a + '=').split('=')[:2] for a in sys.argv[1:])
 r = random.Random(5)
 n = int(o.get('chunks', '1000'))
-numbers = sorted(r.sample(range(2, 4 * n), n)) if 'gaps' in o else list(range(1, n + 1))
+numbers = list(range(1, n // 2 + 1)) + sorted(r.sample(range(n // 2 + 2, 4 * n), n - n // 2)) if 'gaps' in o else list(range(1, n + 1))
+run = n // 2 if 'gaps' in o else n
 if 'size' in o:
     sizes = [int(o['size'])] * n
 else:
@@ -65,7 +67,7 @@ for i, (m, s) in enumerate(zip(numbers, sizes)):
         v = [(k + q + 0.5) * (1 if c == 1 else -c) for q in range(s)]
         data = struct.pack('<%df' % s, *v) + (b'\x11\x22' if i == odd else b'')
         entries.append(('analog-1-%d-%d' % (c, m), data))
-        if c == 1:
+        if c == 1 and m <= run:
             expect += v
     k += s
 if o.get('order') == 'shuffled':

@@ -1,6 +1,8 @@
-// A long session's directory walked in parts at once gives what one walk
-// gives, or one walk decides: with parts that must start on entries found by
-// their signature, also where names hold that signature.
+// One walk of a session's directory: it takes the chunks sigrok reads, also
+// where names hold the entry's signature; it checks the directory against
+// its end record (the count, wrapped at 16 bits without zip64; the size up to
+// the last byte), reads only the directory, and stops between its reads
+// when its reader is asked to stop.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,15 +24,14 @@ float value(uint64_t k) { return float(k % 1000) - 500.0f; }
 
 // A session of `chunks` chunks of 1 to 3 floats, each followed by a member
 // of another kind: a second channel's chunk, or (with traps) a member whose
-// name holds the directory entry's signature, so that a part that starts by
-// looking for the signature may start in the middle of a name.
+// name holds the directory entry's signature.
 std::string session(const TempDir& d, int chunks, bool traps) {
     const std::string path = d.file(traps ? "traps.sr" : "plain.sr");
     const std::string py =
         "import struct,zipfile\n"
         "z=zipfile.ZipFile('" + path + "','w',zipfile.ZIP_STORED)\n"
         "z.writestr('version','2')\n"
-        "z.writestr('metadata','[device 1]\\nsamplerate=1 MHz\\nanalog1=A0\\nanalog2=A1\\n')\n"
+        "z.writestr('metadata','[device 1]\\nsamplerate=1 MHz\\ntotal analog=2\\nanalog1=A0\\nanalog2=A1\\n')\n"
         "k=0\n"
         "for m in range(1," + std::to_string(chunks + 1) + "):\n"
         "  n=1+m%3\n"
@@ -38,58 +39,61 @@ std::string session(const TempDir& d, int chunks, bool traps) {
         "  k+=n\n"
         "  z.writestr(('PK\\x01\\x02PK\\x01\\x02-%d' if " + std::string(traps ? "True" : "False") +
         " else 'analog-1-2-%d')%m,b'\\0\\0\\0\\0')\n";
-    ToolRun made = run_tool("python3 -c " + shell_quote(py));
+    ToolRun made = run_tool("/usr/bin/python3 -c " + shell_quote(py));
     EXPECT_EQ(made.status, 0) << made.out;
     return slurp(path);
 }
 
-struct Scanned {
-    std::unique_ptr<plat::MemoryBytes> bytes;
-    plat::ZipDirectory dir;
+// The bytes of a zip, every read of them counted and kept inside.
+class Counted final : public plat::ByteSource {
+public:
+    explicit Counted(std::string zip)
+        : zip_(std::move(zip)), bytes_(plat::Bytes(reinterpret_cast<const uint8_t*>(zip_.data()), zip_.size())) {}
+    uint64_t size() const override { return bytes_.size(); }
+    int64_t read_at(uint64_t offset, std::span<uint8_t> out) override {
+        ++reads;
+        lowest = std::min(lowest, offset);
+        highest = std::max(highest, offset + out.size());
+        return bytes_.read_at(offset, out);
+    }
+    bool stop_asked() const override { return stop_after >= 0 && reads >= stop_after; }
+    int reads = 0;
+    int stop_after = -1;
+    uint64_t lowest = UINT64_MAX, highest = 0;
+
+private:
+    std::string zip_;
+    plat::MemoryBytes bytes_;
 };
 
-Scanned directory_of(const std::string& zip) {
-    Scanned s{std::make_unique<plat::MemoryBytes>(
-                  plat::Bytes(reinterpret_cast<const uint8_t*>(zip.data()), zip.size())),
-              {}};
-    auto dir = plat::find_zip_directory(*s.bytes);
+plat::ZipDirectory directory_of(plat::ByteSource& bytes) {
+    auto dir = plat::find_zip_directory(bytes);
     EXPECT_TRUE(dir);
-    if (dir) s.dir = *dir;
-    return s;
+    return dir.value_or(plat::ZipDirectory{});
 }
 
-void expect_same(const plat::ChunkScan& a, const plat::ChunkScan& b, const std::string& what) {
-    EXPECT_EQ(a.fault, b.fault) << what;
-    EXPECT_EQ(a.in_order, b.in_order) << what;
-    EXPECT_EQ(a.samples, b.samples) << what;
-    ASSERT_EQ(a.marks.size(), b.marks.size()) << what;
-    for (size_t k = 0; k < a.marks.size(); ++k) {
-        ASSERT_EQ(a.marks[k].at, b.marks[k].at) << what << ", mark " << k;
-        ASSERT_EQ(a.marks[k].first, b.marks[k].first) << what << ", mark " << k;
-        ASSERT_EQ(a.marks[k].ordinal, b.marks[k].ordinal) << what << ", mark " << k;
-    }
+plat::ChunkScan scan(plat::ByteSource& bytes, const plat::ZipDirectory& dir, uint64_t stride = 1) {
+    return plat::scan_chunks(bytes, dir, "analog-1-1", std::nullopt, stride);
 }
 
-// Marked at every chunk, so that the parts' marks must be the one walk's.
-TEST(SessionScan, InPartsMarksEveryChunkAsOneWalk) {
+TEST(SessionScan, OneWalkMarksEveryChunkAndReadsOnlyTheDirectory) {
     TempDir d;
     for (bool traps : {false, true}) {
-        const std::string zip = session(d, 3000, traps);
-        Scanned s = directory_of(zip);
-        const plat::ChunkScan whole = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, 1);
-        ASSERT_EQ(whole.fault, plat::ChunkScan::Fault::none) << "one walk of a sound session";
-        EXPECT_EQ(whole.marks.size(), 3000u);
-        EXPECT_EQ(whole.samples, 3000u * 2);
-        for (unsigned parts : {2u, 3u, 4u, 7u, 16u}) {
-            const plat::ChunkScan scan = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, parts);
-            const std::string what = (traps ? "with traps, " : "") + std::to_string(parts) + " parts";
-            // Parts that start on a signature inside a name do not join, and
-            // one walk decides. Without traps they join.
-            if (!traps) {
-                EXPECT_EQ(scan.parts, parts) << what;
-            }
-            expect_same(scan, whole, what);
-        }
+        Counted bytes(session(d, 3000, traps));
+        const plat::ZipDirectory dir = directory_of(bytes);
+        bytes.lowest = UINT64_MAX, bytes.highest = 0, bytes.reads = 0;
+        const plat::ChunkScan s = scan(bytes, dir);
+        ASSERT_EQ(s.fault, plat::ChunkScan::Fault::none) << traps;
+        EXPECT_TRUE(s.in_order);
+        EXPECT_EQ(s.chunks, 3000u);
+        EXPECT_EQ(s.marks.size(), 3000u);
+        EXPECT_EQ(s.samples, 3000u * 2);
+        EXPECT_GE(bytes.lowest, dir.offset);
+        EXPECT_LE(bytes.highest, dir.offset + dir.size);
+        EXPECT_LE(bytes.reads, int(dir.size / (1 << 18)) + 2) << "reads as large as the walk's block";
+        const plat::ChunkScan coarse = scan(bytes, dir, 256);
+        ASSERT_EQ(coarse.marks.size(), (3000u + 255) / 256);
+        for (size_t k = 0; k < coarse.marks.size(); ++k) EXPECT_EQ(coarse.marks[k].at, s.marks[k * 256].at);
     }
 }
 
@@ -131,64 +135,116 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& membe
 }
 
 // Before each chunk a member whose name holds a whole directory entry of a
-// chunk of the same name and twice its size, whose comment runs over the
-// real chunk's entry: a part that starts on that inner signature walks on in
-// step with the real entries and counts as many, and only where it started
-// tells it from the one walk.
-TEST(SessionScan, InPartsStartingInsideANameAreNotTaken) {
-    std::vector<std::pair<std::string, std::string>> members{{"metadata", "[device 1]\nsamplerate=1 kHz\nanalog1=A\n"}};
-    const size_t entry = 46;
+// chunk of the same name and twice its size: the walk reads it as a name.
+TEST(SessionScan, EntriesInsideNamesAreNames) {
+    std::vector<std::pair<std::string, std::string>> members{{"metadata", ""}};
     for (int m = 1; m <= 600; ++m) {
         const std::string chunk = "analog-1-1-" + std::to_string(m);
         std::string inner = "PK\x01\x02";
         auto u16 = [&](uint32_t v) { inner += char(v & 0xFF), inner += char(v >> 8 & 0xFF); };
-        for (uint32_t v : {20, 20, 0, 0, 0, 0, 0, 0}) u16(v);  // versions, flags, method, time, date, crc
-        for (uint32_t v : {8u, 8u}) u16(v & 0xFFFF), u16(v >> 16);  // sizes
+        for (uint32_t v : {20, 20, 0, 0, 0, 0, 0, 0}) u16(v);
+        for (uint32_t v : {8u, 8u}) u16(v & 0xFFFF), u16(v >> 16);
         u16(uint32_t(chunk.size()));
         u16(0);
-        u16(uint32_t(entry + chunk.size()));  // a comment as long as the real entry
-        for (int k = 0; k < 4; ++k) u16(0);   // disk, attributes
-        u16(0), u16(0);                       // the local header: the first member's
+        u16(uint32_t(46 + chunk.size()));
+        for (int k = 0; k < 6; ++k) u16(0);
         members.emplace_back("x" + inner + chunk, "");
         members.emplace_back(chunk, std::string(4, '\0'));
     }
     const std::string zip = zip_of(members);
-    Scanned s = directory_of(zip);
-    const plat::ChunkScan whole = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, 1);
-    ASSERT_EQ(whole.fault, plat::ChunkScan::Fault::none);
-    EXPECT_EQ(whole.samples, 600u);
-    int taken = 0, refused = 0;
-    for (unsigned parts = 2; parts <= 40; ++parts) {
-        const plat::ChunkScan scan = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 1, parts);
-        (scan.parts > 1 ? taken : refused) += 1;
-        expect_same(scan, whole, std::to_string(parts) + " parts");
-    }
-    EXPECT_GT(taken, 0) << "some splits fall between the traps";
-    EXPECT_GT(refused, 0) << "some splits fall on a trap";
+    Counted bytes(zip);
+    const plat::ChunkScan s = scan(bytes, directory_of(bytes));
+    ASSERT_EQ(s.fault, plat::ChunkScan::Fault::none);
+    EXPECT_EQ(s.samples, 600u);
 }
 
-TEST(SessionScan, ChunksOutOfOrderAreSaidByOneWalk) {
+// Each check of the directory against its end record, on a zip that passes
+// every other: without the check the walk takes it.
+TEST(SessionScan, TheDirectoryMustBeWhatItsEndRecordSays) {
+    using Fault = plat::ChunkScan::Fault;
+    const std::vector<std::pair<std::string, std::string>> members{
+        {"analog-1-1-1", std::string(8, '\0')}, {"analog-1-1-2", std::string(4, '\0')}, {"other", "x"}};
+    const std::string good = zip_of(members);
+    const size_t end = good.size() - 22;           // the end record
+    const uint32_t size = 3 * 46 + 12 + 12 + 5;    // the directory's entries and names
+    auto set = [](std::string z, size_t at, uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) z[at + size_t(k)] = char(v >> (8 * k) & 0xFF);
+        return z;
+    };
+    auto count = [&](uint32_t n) { return set(set(good, end + 8, n, 2), end + 10, n, 2); };
+    // A byte between the last entry and the end record, within the size.
+    const std::string gap = set(good.substr(0, end) + "x" + good.substr(end), end + 1 + 12, size + 1, 4);
+    struct Case {
+        const char* what;
+        std::string zip;
+        bool found;  // a directory is found at all
+        Fault fault;
+    } cases[] = {
+        {"as written", good, true, Fault::none},
+        {"one entry fewer counted", count(2), true, Fault::damaged},
+        {"more entries counted than the size holds", count(4), false, Fault::none},
+        {"this disk's count differs", set(good, end + 8, 2, 2), false, Fault::none},
+        {"a byte less of directory", set(good, end + 12, size - 1, 4), true, Fault::damaged},
+        {"a byte after the last entry", gap, true, Fault::damaged},
+        {"the directory one byte on", set(good, end + 16, uint32_t(end - size + 1), 4), false, Fault::none},
+        {"the directory past the end record", set(good, end + 12, size + 1, 4), false, Fault::none},
+    };
+    for (const Case& c : cases) {
+        Counted bytes(c.zip);
+        auto dir = plat::find_zip_directory(bytes);
+        ASSERT_EQ(bool(dir), c.found) << c.what;
+        if (!dir) continue;
+        EXPECT_EQ(scan(bytes, *dir).fault, c.fault) << c.what;
+    }
+}
+
+// 70,000 entries and an end record without zip64: its count holds 70,000's
+// low 16 bits, and the walk goes by the directory's size.
+TEST(SessionScan, ACountPast16BitsWithoutZip64IsTakenByItsLowBits) {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int m = 1; m <= 70000; ++m) members.emplace_back("analog-1-1-" + std::to_string(m), std::string(4, '\0'));
+    const std::string zip = zip_of(members);  // its count written as 70,000 & 0xFFFF
+    Counted bytes(zip);
+    const plat::ZipDirectory dir = directory_of(bytes);
+    EXPECT_EQ(dir.entries, 70000u & 0xFFFF);
+    const plat::ChunkScan s = scan(bytes, dir);
+    EXPECT_EQ(s.fault, plat::ChunkScan::Fault::none);
+    EXPECT_EQ(s.samples, 70000u);
+    // With zip64 the count is whole: the same low bits do not pass.
+    plat::ZipDirectory as64 = dir;
+    as64.zip64 = true;
+    EXPECT_EQ(scan(bytes, as64).fault, plat::ChunkScan::Fault::damaged);
+}
+
+TEST(SessionScan, AStopAskedEndsTheWalkAtItsNextRead) {
+    TempDir d;
+    Counted bytes(session(d, 40000, false));
+    const plat::ZipDirectory dir = directory_of(bytes);
+    ASSERT_GT(dir.size, 3u << 18) << "a directory of several blocks";
+    bytes.reads = 0;
+    bytes.stop_after = 2;
+    const plat::ChunkScan s = scan(bytes, dir);
+    EXPECT_EQ(s.fault, plat::ChunkScan::Fault::stopped);
+    EXPECT_EQ(bytes.reads, 2) << "no read after the stop";
+}
+
+TEST(SessionScan, ChunksOutOfOrderAreSaid) {
     TempDir d;
     const std::string path = d.file("odd.sr");
     // Chunks 1..400 with 200 listed before 199.
-    ToolRun made = run_tool("python3 -c " + shell_quote("import zipfile\n"
+    ToolRun made = run_tool("/usr/bin/python3 -c " + shell_quote("import zipfile\n"
                                                         "z=zipfile.ZipFile('" + path + "','w')\n"
-                                                        "z.writestr('metadata','[device 1]\\nsamplerate=1 kHz\\nanalog1=A\\n')\n"
+                                                        "z.writestr('metadata','')\n"
                                                         "for m in list(range(1,199))+[200,199]+list(range(201,401)):\n"
                                                         "  z.writestr('analog-1-1-%d'%m,b'\\0\\0\\0\\0')\n"));
     ASSERT_EQ(made.status, 0) << made.out;
-    const std::string zip = slurp(path);
-    Scanned s = directory_of(zip);
-    for (unsigned parts : {1u, 2u, 5u}) {
-        const plat::ChunkScan scan = plat::scan_chunks(*s.bytes, s.dir, "analog-1-1-", 4, parts);
-        EXPECT_EQ(scan.fault, plat::ChunkScan::Fault::none) << parts << " parts";
-        EXPECT_FALSE(scan.in_order) << parts << " parts";
-        EXPECT_EQ(scan.parts, 1u) << parts << " parts";
-    }
+    Counted bytes(slurp(path));
+    const plat::ChunkScan s = scan(bytes, directory_of(bytes), 4);
+    EXPECT_EQ(s.fault, plat::ChunkScan::Fault::none);
+    EXPECT_FALSE(s.in_order);
 }
 
-// Past the size where the program walks in parts: every sample read back
-// right, on and at random.
+// Every sample of a long directory read back right, on and at random.
 TEST(SessionScan, ALongDirectoryReadsEverySample) {
     TempDir d;
     for (bool traps : {false, true}) {

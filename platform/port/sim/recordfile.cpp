@@ -1,33 +1,38 @@
 #include "port/sim/recordfile.h"
 
-#include <cstring>
-#include <string_view>
 #include <vector>
 
-#include "formats/framecsv.h"
+#include "formats/recordkind.h"
 #include "port/sim/filebytes.h"
+#include "stopsignal.h"
 
 namespace velkor::plat {
 namespace {
 
-bool starts_with(Bytes file, std::string_view magic) {
-    return file.size() >= magic.size() && std::memcmp(file.data(), magic.data(), magic.size()) == 0;
-}
+// The file's bytes, as a reader that looks whether the run was asked to stop.
+class StoppableBytes final : public ByteSource {
+public:
+    explicit StoppableBytes(std::unique_ptr<ByteSource> bytes) : bytes_(std::move(bytes)) {}
+    uint64_t size() const override { return bytes_->size(); }
+    int64_t read_at(uint64_t offset, std::span<uint8_t> out) override { return bytes_->read_at(offset, out); }
+    std::string fault() const override { return bytes_->fault(); }
+    bool stop_asked() const override { return plat::stop_asked() != 0; }
+
+private:
+    std::unique_ptr<ByteSource> bytes_;
+};
 
 std::optional<RecordingFile> open_file(const FormatTable& formats, const std::string& path, std::string& error) {
     auto bytes = FileBytes::open(path, error);
     if (!bytes) return std::nullopt;
-    uint8_t head[32] = {};
-    int64_t n = bytes->read_at(0, head);
-    if (n < 0) {
+    bool read_failed = false;
+    const RecordingKind kind = recording_kind(*bytes, read_failed);
+    if (read_failed) {
         error = bytes->fault();
         return std::nullopt;
     }
-    Bytes first(head, size_t(n));
     RecordingFile f;
-    // A spreadsheet saving a frame CSV as "CSV UTF-8" puts a byte-order mark first.
-    Bytes text = starts_with(first, "\xEF\xBB\xBF") ? first.subspan(3) : first;
-    if (starts_with(text, frame_csv_header)) {
+    if (kind == RecordingKind::frame_csv) {
         if (bytes->size() > max_frame_csv_bytes) {
             error = "too large for a frame CSV (over " + std::to_string(max_frame_csv_bytes >> 20) + " MiB)";
             return std::nullopt;
@@ -43,8 +48,8 @@ std::optional<RecordingFile> open_file(const FormatTable& formats, const std::st
         if (!f.held) return std::nullopt;
         return f;
     }
-    bool zip = starts_with(first, "PK\x03\x04") || starts_with(first, "PK\x05\x06");
-    f.stream = (zip ? formats.open_srzip : formats.open_audio)(std::move(bytes), error);
+    f.stream = (kind == RecordingKind::session ? formats.open_srzip : formats.open_audio)(
+        std::make_unique<StoppableBytes>(std::move(bytes)), error);
     if (!f.stream) return std::nullopt;
     return f;
 }

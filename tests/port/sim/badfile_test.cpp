@@ -39,7 +39,7 @@ TEST_P(BadRecording, OneLineNamingTheFileAndStatusTwo) {
 
 #define SESSION "sigrok-cli -d demo:analog_channels=1:logic_channels=0 --samples 100 -o s.sr"
 #define CSV_HEADER "printf 'column,time_us,code,volts\\n'"
-#define METADATA "printf '[device 1]\\nanalog1=CH1\\nsamplerate=%s\\n' "
+#define METADATA "printf 2 > version && printf '[device 1]\\ntotal analog=1\\nanalog1=CH1\\nsamplerate=%s\\n' "
 // A zip of one stored member whose compression method (in its local header
 // and in the central directory) is set to 14, lzma.
 #define AS_LZMA(zip)                                                                                          \
@@ -50,7 +50,7 @@ TEST_P(BadRecording, OneLineNamingTheFileAndStatusTwo) {
 // deflated), chunk M compressed by a method given in Python's zipfile's words.
 #define CHUNK_IN(M, METHOD)                                                                                       \
     "python3 -c \"import struct,zipfile as Z;z=Z.ZipFile('s.sr','w',Z.ZIP_DEFLATED);z.writestr('version','2');"   \
-    "z.writestr('metadata','[device 1]\\nsamplerate=1 kHz\\nanalog1=A0\\n');one=struct.pack('<f',1.0)*100;"       \
+    "z.writestr('metadata','[device 1]\\nsamplerate=1 kHz\\ntotal analog=1\\nanalog1=A0\\n');one=struct.pack('<f',1.0)*100;"       \
     "[z.writestr('analog-1-1-%d'%m,one,Z." METHOD " if m==" #M " else None) for m in (1,2,3)]\""
 // A chunk of one sample (1.0) beside a metadata at 1 kHz, for zip to add.
 #define PARTS METADATA "'1 kHz' > metadata && printf '\\000\\000\\200\\077' > analog-1-1-1"
@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                 SESSION " && unzip -p s.sr metadata | sed 's/^samplerate=.*/samplerate=0 Hz/' > metadata"
                         " && zip -q s.sr metadata",
                 "s.sr", "zero sample rate"},
-        BadFile{"SessionWithoutSamples", SESSION " && zip -q -d s.sr 'analog-1-1-*'", "s.sr", "no samples"},
+        BadFile{"SessionWithoutSamples", SESSION " && zip -q -d s.sr 'analog-1-1-*'", "s.sr",
+                "no samples in analog-1-1 or analog-1-1-1 on"},
         BadFile{"WavWithoutSamples", "sox -n -r 48000 -c 1 e.wav trim 0 0", "e.wav", "no samples"},
         // libsndfile refuses a WAV whose rate is zero, as sox does.
         BadFile{"WavAtZeroHertz",
@@ -96,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SeventeenBytesOfMpeg", "printf '\\377\\373\\220\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > a.mp3",
                 "a.mp3", "not a recording velkor reads"},
         BadFile{"SessionMetadataOver1MiB",
-                "{ " METADATA "'1 kHz'; head -c 2200000 /dev/zero | tr '\\0' '#'; } > metadata && zip -q big.sr metadata",
-                "big.sr", "not a recording velkor reads: its metadata is larger than 1 MiB (2200040 bytes)"},
-        BadFile{"SessionMetadataInLzma", METADATA "'1 kHz' > metadata && zip -q -0 lz.sr metadata" AS_LZMA("lz.sr"),
+                "{ " METADATA "'1 kHz'; head -c 2200000 /dev/zero | tr '\\0' '#'; } > metadata && zip -q big.sr version metadata",
+                "big.sr", "not a recording velkor reads: its metadata is larger than 1 MiB (2200055 bytes)"},
+        BadFile{"SessionMetadataInLzma", METADATA "'1 kHz' > metadata && zip -q -0 lz.sr metadata" AS_LZMA("lz.sr") " && zip -q lz.sr version",
                 "lz.sr",
                 "not a recording velkor reads: its metadata is compressed by a method that cannot be read here: zip "
                 "method 14 (lzma); sigrok writes deflate"},
-        BadFile{"SamplerateWithTerminalCommands", "printf '[device 1]\\nanalog1=CH1\\nsamplerate=\\033]0;owned\\007\\033[2J\\n' > metadata && zip -q esc.sr metadata",
-                "esc.sr", "no sample rate: samplerate=\\x1b]0;owned\\x07\\x1b[2J is not a rate"},
+        BadFile{"SamplerateWithTerminalCommands", "printf 2 > version && printf '[device 1]\\ntotal analog=1\\nanalog1=CH1\\nsamplerate=\\033]0;owned\\007\\033[2J\\n' > metadata && zip -q esc.sr version metadata",
+                "esc.sr", "no sample rate: samplerate=\\x1b]0;owned\\x07\\x1b[2J is not a rate sigrok reads"},
         // What the directory tells of a chunk refuses it at the start, before it is played.
         BadFile{"SessionChunkInBzip2", CHUNK_IN(2, "ZIP_BZIP2"), "s.sr",
                 "not a recording velkor reads: its member analog-1-1-2 is compressed by a method that cannot be read "
@@ -111,13 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SessionChunkInLzma", CHUNK_IN(3, "ZIP_LZMA"), "s.sr",
                 "not a recording velkor reads: its member analog-1-1-3 is compressed by a method that cannot be read "
                 "here: zip method 14 (lzma); sigrok writes deflate"},
-        BadFile{"SessionChunkEncrypted", PARTS " && zip -q -e -P secret s.sr analog-1-1-1 && zip -q s.sr metadata",
+        BadFile{"SessionChunkEncrypted", PARTS " && zip -q -e -P secret s.sr analog-1-1-1 && zip -q s.sr metadata version",
                 "s.sr", "not a recording velkor reads: its member analog-1-1-1 is encrypted"},
-        BadFile{"SessionMetadataEncrypted", PARTS " && zip -q s.sr analog-1-1-1 && zip -q -e -P secret s.sr metadata",
+        BadFile{"SessionMetadataEncrypted", PARTS " && zip -q s.sr analog-1-1-1 version && zip -q -e -P secret s.sr metadata",
                 "s.sr", "not a recording velkor reads: its metadata is encrypted"},
         // The directory's first entry (the chunk) gives its local header near 16 MiB, in a file of a few hundred bytes.
         BadFile{"SessionChunkPastTheEnd",
-                PARTS " && zip -q s.sr analog-1-1-1 metadata && cd_at=$(od -An -tu4 -j $(($(stat -c%s s.sr) - 6)) -N4 "
+                PARTS " && zip -q s.sr analog-1-1-1 metadata version && cd_at=$(od -An -tu4 -j $(($(stat -c%s s.sr) - 6)) -N4 "
                 "s.sr) && printf '\\377\\377\\377\\000' | dd of=s.sr bs=1 seek=$((cd_at + 42)) conv=notrunc 2>/dev/null",
                 "s.sr", "not a recording velkor reads: a damaged zip file: analog-1-1-1 lies past the end of the file"},
         BadFile{"NewlineInTheName", "true", "a\nb.wav", "No such file or directory"},

@@ -148,7 +148,7 @@ TEST_P(SpoiledWhilePlaying, IsALossAndTheUnitHoldsItsLastValue) {
     "python3 -c \"import random,struct,zipfile as Z;r=random.Random(3);z=Z.ZipFile('s.sr','w',Z." METHOD ");" \
     "[z.writestr('analog-1-1-%d'%(m+1),struct.pack('<%df'%n,*[r.uniform(-2,2) for _ in range(n)])) "        \
     "for m,n in enumerate([" SIZES "])];z.writestr('version','2');"                                           \
-    "z.writestr('metadata','[device 1]\\nsamplerate=" RATE "\\nanalog1=A0\\n')\""
+    "z.writestr('metadata','[device 1]\\nsamplerate=" RATE "\\ntotal analog=1\\nanalog1=A0\\n')\""
 // Where the local header of chunk M of s.sr starts, and where its data.
 #define HEADER_OF(M) "$(python3 -c \"import zipfile;print(zipfile.ZipFile('s.sr').getinfo('analog-1-1-" #M "').header_offset)\")"
 #define DATA_OF(M) "$((" HEADER_OF(M) " + 30 + 12))"
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                "s.sr", "truncate -s 3000 s.sr", "the file shrank to 3000 bytes while it played"},
         Broken{"SessionWithABadSampleLate",
                "python3 -c \"import struct,zipfile;z=zipfile.ZipFile('s.sr','w');z.writestr('version','2');"
-               "z.writestr('metadata','[device 1]\\nsamplerate=100 kHz\\nanalog1=A0\\n');"
+               "z.writestr('metadata','[device 1]\\nsamplerate=100 kHz\\ntotal analog=1\\nanalog1=A0\\n');"
                "z.writestr('analog-1-1-1',struct.pack('<f',1.0)*100000+struct.pack('<I',0x7fc00000)*200000)\"",
                "s.sr", "true", "is not a finite number"},
         // One bit of sample 5000 turned over. At 100 MHz the unit's samples
