@@ -1,14 +1,17 @@
 // Two steps, as in the standard sine fit of ADC and waveform testing (IEEE
 // 1057 / 1241): a coarse frequency from the peak of the windowed, zero-padded
 // spectrum, then the least-squares fit of a constant and H harmonics with the
-// frequency as the one non-linear parameter, by a golden-section search of
-// the residual near the peak (the fit's amplitudes being linear for a fixed
-// frequency). With white noise that is the maximum-likelihood estimate; its
-// spread is the Cramer-Rao bound for a sum of harmonics, var(w) = 24 s^2 /
-// (N (N^2 - 1) sum k^2 A_k^2) (Rife and Boorstyn's bound for one tone, summed
-// over the harmonics), with s^2 the residual's variance. That bound holds
-// above a threshold of signal to noise only, so a fit that explains less of
-// the trace than the noise left gives no figure either.
+// frequency as the one non-linear parameter, by a search of the residual
+// near the peak (the fit's amplitudes being linear for a fixed frequency).
+// With white noise that is the maximum-likelihood estimate; its spread is
+// 2 s^2 / R'' (Gauss and Newton), R'' the curvature of the least residual as
+// a function of the frequency and s^2 the residual's variance. Over a few
+// periods the harmonics' amplitudes and phases trade against the frequency,
+// which that curvature takes in and the bound summed over harmonics did not.
+// The bound holds for white noise above a threshold of signal to noise only:
+// a fit that explains too little of the trace gives no figure, nor one that
+// moves when fitted with half its harmonics (the rest of the wave is then no
+// noise), nor a wave with harmonics over less than a period and a half.
 #include "services/outputs/frequency.h"
 
 #include <algorithm>
@@ -45,7 +48,7 @@ constexpr int pad = 8;
 // is taken.
 constexpr double curvature_span = 0.002;
 // How far the figure may move with half its harmonics.
-constexpr double most_model_shift = 0.002;
+constexpr double most_model_shift = 0.003;
 
 void fft(std::vector<cplx>& a) {
     const size_t n = a.size();

@@ -2,7 +2,7 @@
 // the fundamental of a least-squares fit of a periodic wave (a constant and
 // its first harmonics) whose frequency is found by a spectral peak and then
 // refined to the least residual; given only when the fit says its own figure
-// is good to well within 1 %.
+// is good to well within 1 % and does not hang on the harmonics it fitted.
 #pragma once
 
 #include <optional>
