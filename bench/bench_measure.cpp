@@ -19,7 +19,8 @@ void BM_MeasureTrace(benchmark::State& state) {
     const FrameColumns cols{codes, 0, 100, 2.4f};
     for (auto _ : state) benchmark::DoNotOptimize(measure(cols));
 }
-// A sine clean and with noise 0.25 V rms (the fundamental alone), a square (ten harmonics).
+// A sine clean and with noise 0.25 V rms (the fundamental alone), a square
+// (as many harmonics as stand above the noise, up to 32).
 BENCHMARK(BM_MeasureTrace)
     ->Args({int(Wave::Sine), 0})
     ->Args({int(Wave::Sine), 25})

@@ -94,6 +94,11 @@ int main() {
         {"triangle 50 Hz", {Wave::Triangle, 50, 1, 0, 0}, 100},
         {"sawtooth 50 Hz", {Wave::Sawtooth, 50, 1, 0, 0}, 100},
         {"square 50 Hz noise 0.25", {Wave::Square, 50, 1, 0, 0.25}, 100},
+        {"square 16 Hz (1.02 periods)", {Wave::Square, 16, 1, 0, 0}, 100},
+        {"square 20 Hz (1.28 periods)", {Wave::Square, 20, 1, 0, 0}, 100},
+        {"sawtooth 22 Hz (1.41 periods)", {Wave::Sawtooth, 22, 1, 0, 0}, 100},
+        {"sawtooth 25 Hz (1.6 periods), noise 0.25", {Wave::Sawtooth, 25, 1, 0, 0.25}, 100},
+        {"sine 16 Hz (1.02 periods)", {Wave::Sine, 16, 1, 0, 0}, 100},
         {"sine 10 Hz (0.64 period)", {Wave::Sine, 10, 1, 0, 0}, 100},
         {"noise only", {Wave::Dc, 50, 1, 0, 0.25}, 100},
     };

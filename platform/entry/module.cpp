@@ -3,11 +3,12 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -19,19 +20,18 @@ namespace {
 // dlopen maps a module's segments as its headers give them: a file cut short
 // (a copy or an install that did not finish) would end the process with
 // SIGBUS. Anything else that is not a module, dlopen itself refuses.
-bool cut_short(const std::string& path, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
+bool cut_short(int fd, std::string& why) {
     Elf64_Ehdr eh{};
-    if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh)) return false;
+    if (::pread(fd, &eh, sizeof eh, 0) != ssize_t(sizeof eh)) return false;
     if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
         eh.e_phentsize != sizeof(Elf64_Phdr))
         return false;
-    std::error_code ec;
-    uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    const uint64_t size = uint64_t(st.st_size);
     std::vector<Elf64_Phdr> ph(eh.e_phnum);
-    in.seekg(std::streamoff(eh.e_phoff));
-    bool whole = in.read(reinterpret_cast<char*>(ph.data()), std::streamsize(ph.size() * sizeof(Elf64_Phdr))).good();
+    const size_t bytes = ph.size() * sizeof(Elf64_Phdr);
+    bool whole = ::pread(fd, ph.data(), bytes, off_t(eh.e_phoff)) == ssize_t(bytes);
     for (const Elf64_Phdr& p : ph)
         if (p.p_type == PT_LOAD && p.p_offset + p.p_filesz > size) whole = false;
     if (!whole) why = "the file is cut short (" + std::to_string(size) + " bytes)";
@@ -40,7 +40,8 @@ bool cut_short(const std::string& path, std::string& why) {
 
 }  // namespace
 
-void* module_entry(const std::string& what, const char* file, const char* entry, std::string& error) {
+void* module_entry(const std::string& what, const char* file, const char* entry, std::string& error,
+                   std::string* loaded_from) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
@@ -62,20 +63,26 @@ void* module_entry(const std::string& what, const char* file, const char* entry,
         return nullptr;
     }
     std::string why;
-    if (!module_file_trusted(path, why) || cut_short(path, why)) {
+    ModuleFile opened(path, why);
+    if (!opened.ok() || cut_short(opened.fd(), why)) {
         error = "cannot load the " + what + " " + path + ": " + why;
         return nullptr;
     }
-    // Every symbol bound now: a module that does not fit this program fails
-    // here, in one line, rather than in the middle of a run.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Mapped through the descriptor that was checked, never by the name
+    // again. Every symbol bound now: a module that does not fit this program
+    // fails here, in one line, rather than in the middle of a run.
+    const std::string mapped = opened.mapped_name();
+    void* module = dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         why = dlerror();
-        // dlerror names the file itself; say it once.
-        if (why.starts_with(path + ": ")) why.erase(0, path.size() + 2);
+        // dlerror names the file itself; say it once, by its own name.
+        for (const std::string& name : {mapped, path})
+            if (why.starts_with(name + ": ")) why.erase(0, name.size() + 2);
         error = "cannot load the " + what + " " + path + ": " + why;
         return nullptr;
     }
+    opened.keep();
+    if (loaded_from) *loaded_from = path;
     void* at = dlsym(module, entry);
     if (!at) {
         error = "the " + what + " " + path + " has no entry point " + entry;

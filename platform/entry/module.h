@@ -12,7 +12,9 @@ namespace velkor::plat {
 // executable and then in ../lib/velkor/ from it (entry/modulepath.h, from
 // /proc/self/exe); nullptr, and one line in error naming the
 // module as what, when it is missing or broken. A module stays loaded until
-// the process ends.
-void* module_entry(const std::string& what, const char* file, const char* entry, std::string& error);
+// the process ends; loaded_from, when given, is then set to the module's path
+// (the file is mapped through a descriptor, whose name tells nothing).
+void* module_entry(const std::string& what, const char* file, const char* entry, std::string& error,
+                   std::string* loaded_from = nullptr);
 
 }  // namespace velkor::plat

@@ -1,5 +1,6 @@
 #include "entry/modulefile.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,9 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace velkor::plat {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string mode_text(const struct stat& st) {
     char s[8];
@@ -33,8 +38,15 @@ bool owners_own_group(const struct stat& st) {
     return gr->gr_mem[0] ? true : primary == st.st_gid;
 }
 
-// Empty when only the owner and root may write it, else why not.
-std::string wider_writer(const struct stat& st) {
+// Empty when st may be trusted, else why not: an owner other than root and
+// the user, or a writer beyond them (which a sticky folder's may be).
+std::string untrusted(const struct stat& st) {
+    if (st.st_uid != 0 && st.st_uid != geteuid()) {
+        std::string who = "another user owns it (";
+        if (const passwd* pw = getpwuid(st.st_uid)) who += std::string(pw->pw_name) + ", ";
+        return who + "uid " + std::to_string(st.st_uid) + ")";
+    }
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) return {};
     std::string who;
     if (st.st_mode & S_IWOTH) {
         who = "anyone";
@@ -45,41 +57,115 @@ std::string wider_writer(const struct stat& st) {
     } else {
         return {};
     }
-    who += " may write it (mode ";
-    who += mode_text(st);
-    who += ")";
-    return who;
+    return who + " may write it (mode " + mode_text(st) + ")";
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens every folder of the absolute, resolved path real from the root down,
+// each from the one above and never through a link, checking each as it
+// stands; then its last part, read-only when open_file, else as a folder.
+// The descriptor of that last part, or -1 and why.
+int open_checked(const fs::path& real, bool open_file, std::string& why) {
+    Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0) {
+        why = std::string("/: ") + std::strerror(errno);
+        return -1;
+    }
+    fs::path sofar = "/";
+    if (std::string u = untrusted(st); !u.empty()) {
+        why = "its folder /: " + u;
+        return -1;
+    }
+    std::vector<fs::path> parts(++real.begin(), real.end());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        sofar /= parts[i];
+        const bool file = last && open_file;
+        // A part that became a link since the path was resolved fails here
+        // (ELOOP, ENOTDIR) rather than being followed.
+        const int flags = file ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+                               : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        Fd next(::openat(dir.get(), parts[i].c_str(), flags));
+        if (next.get() < 0 || ::fstat(next.get(), &st) != 0) {
+            why = (file ? "" : "its folder " + sofar.string() + ": ") + std::strerror(errno);
+            return -1;
+        }
+        if (file && !S_ISREG(st.st_mode)) {
+            why = "not a regular file";
+            return -1;
+        }
+        if (std::string u = untrusted(st); !u.empty()) {
+            why = file ? u : "its folder " + sofar.string() + ": " + u;
+            return -1;
+        }
+        dir.reset(next.release());
+    }
+    return dir.release();
 }
 
 }  // namespace
 
-bool module_file_trusted(const std::string& path, std::string& why) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return true;  // dlopen says what is missing
-    if (!S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        return false;
-    }
-    why = wider_writer(st);
-    if (!why.empty()) return false;
+ModuleFile::ModuleFile(const std::string& path, std::string& why) {
     std::error_code ec;
-    std::filesystem::path real = std::filesystem::canonical(path, ec);
-    std::filesystem::path dir = (ec ? std::filesystem::path(path) : real).parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string folder = dir.string();
-    if (::stat(folder.c_str(), &st) != 0) {
-        why = folder + ": " + std::strerror(errno);
-        return false;
+    const fs::path given = fs::absolute(path, ec);
+    if (ec) {
+        why = ec.message();
+        return;
     }
-    std::string wider = wider_writer(st);
-    if (!wider.empty()) {
-        why = "its folder ";
-        why += folder;
-        why += ": ";
-        why += wider;
-        return false;
+    // Checked on its real path; when the name is a link, the folder that
+    // holds the link chose the file, and is checked as well.
+    fs::path real = fs::canonical(given, ec);
+    if (ec) {
+        why = ec.message();
+        return;
     }
-    return true;
+    if (fs::symlink_status(given, ec).type() == fs::file_type::symlink) {
+        fs::path holder = fs::canonical(given.parent_path(), ec);
+        if (ec) {
+            why = given.parent_path().string() + ": " + ec.message();
+            return;
+        }
+        const int at = open_checked(holder, false, why);
+        if (at < 0) return;
+        ::close(at);
+    }
+    fd_ = open_checked(real, true, why);
+    if (fd_ >= 0) {
+        // Read as any file from here on.
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    }
 }
+
+ModuleFile::~ModuleFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ModuleFile::mapped_name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+bool module_file_trusted(const std::string& path, std::string& why) { return ModuleFile(path, why).ok(); }
 
 }  // namespace velkor::plat

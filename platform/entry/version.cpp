@@ -1,7 +1,5 @@
 #include "entry/version.h"
 
-#include <dlfcn.h>
-
 #include <sstream>
 #include <string>
 
@@ -39,10 +37,9 @@ std::string said(const std::string& lines) {
 // "window module: not loaded (the reason)".
 std::string module_line(const std::string& what, const char* file, const char* entry) {
     std::string error;
-    auto versions = reinterpret_cast<ModuleVersions>(module_entry(what, file, entry, error));
+    std::string where;
+    auto versions = reinterpret_cast<ModuleVersions>(module_entry(what, file, entry, error, &where));
     if (!versions) return what + ": not loaded (" + error + ")";
-    Dl_info info{};
-    std::string where = dladdr(reinterpret_cast<void*>(versions), &info) && info.dli_fname ? info.dli_fname : file;
     return what + " " + where + ": " + said(versions());
 }
 

@@ -110,6 +110,57 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"FormatsModuleInItsOwnersGroupLoads",
                   "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp $(id -g) bin/*.so && chmod 0664 bin/*.so && " TONE,
                   "--signal file=t.wav", no_terminal},
+        // A module is trusted as far up as the root: each folder and the
+        // file root's or the user's, none that others may write but a sticky
+        // folder (a build under /tmp), and a link's folder as well as its
+        // target's. 54321 stands for another user.
+        StartCase{"FormatsModuleOfAnotherUser",
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && chown 54321 bin/velkor-formats.so && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: another user owns it (uid 54321)",
+                  "true", true},
+        StartCase{"WindowModuleInAFolderOfAnotherUser", "cp " VELKOR_WINDOW_MODULE " bin/ && chown 54321 bin",
+                  "--display window",
+                  "cannot load the window module DIR/bin/velkor-window.so: its folder DIR/bin: another user owns it "
+                  "(uid 54321)",
+                  "true", true},
+        StartCase{"FormatsModuleUnderAFolderAnyoneMayWrite", "cp " VELKOR_FORMATS_MODULE " bin/ && chmod 0777 . && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR: anyone may write it "
+                  "(mode 0777)"},
+        StartCase{"FormatsModuleUnderAFolderOfAWiderGroup",
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && chgrp users . && chmod 0770 . && " TONE, "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR: its group users may "
+                  "write it (mode 0770)",
+                  "true", true},
+        StartCase{"FormatsModuleUnderAStickyFolderLoads", "cp " VELKOR_FORMATS_MODULE " bin/ && chmod 1777 . && " TONE,
+                  "--signal file=t.wav", no_terminal},
+        StartCase{"FormatsModuleThatAnyoneMayWriteInAStickyFolder",
+                  "cp " VELKOR_FORMATS_MODULE " bin/ && chmod 1777 bin && chmod 0666 bin/*.so && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: anyone may write it (mode 0666)"},
+        StartCase{"FormatsModuleLinkedFromAFolderOfAnotherUser",
+                  "mkdir other && cp " VELKOR_FORMATS_MODULE " other/ && chown -R 54321 other && "
+                  "ln -s ../other/velkor-formats.so bin/ && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR/other: another user "
+                  "owns it (uid 54321)",
+                  "true", true},
+        StartCase{"FormatsModuleLinkedFromAFolderAnyoneMayWrite",
+                  "mkdir other && cp " VELKOR_FORMATS_MODULE " other/ && chmod 0777 other && "
+                  "ln -s ../other/velkor-formats.so bin/ && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR/other: anyone may "
+                  "write it (mode 0777)"},
+        StartCase{"FormatsModuleLinkedFromATrustedFolderLoads",
+                  "mkdir lib && cp " VELKOR_FORMATS_MODULE " lib/ && ln -s ../lib/velkor-formats.so bin/ && " TONE,
+                  "--signal file=t.wav", no_terminal},
+        StartCase{"FormatsModuleLinkInAFolderAnyoneMayWrite",
+                  "mkdir lib && cp " VELKOR_FORMATS_MODULE " lib/ && ln -s ../lib/velkor-formats.so bin/ && "
+                  "chmod 0777 bin && " TONE,
+                  "--signal file=t.wav",
+                  "t.wav: cannot load the formats module DIR/bin/velkor-formats.so: its folder DIR/bin: anyone may "
+                  "write it (mode 0777)"},
         // A run refused at start has created, cut or written nothing.
         StartCase{"NoDisplayLeavesTheTraceAndTheLog", KEEP_TRACE " && cp " VELKOR_WINDOW_MODULE " bin/",
                   "--display window --wire-trace keep.vcd --dvm-log new.csv",

@@ -5,6 +5,7 @@
 // line naming it and status 2.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "support/shell.h"
 
@@ -167,6 +170,85 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModulePlace,
                                          ModuleCase{"FormatsBesideOverAStaleInstall", false, Module::Real,
                                                     Layout::BesideOverInstalled}),
                          [](const testing::TestParamInfo<ModuleCase>& i) { return i.param.name; });
+
+// The binary copied into a folder under a sticky folder that anyone may
+// write (as /tmp), where another user has made ../lib/velkor/ and put a
+// module there: replaying a recording would run their code as the user who
+// replays it. It is refused in one line naming the folder, and the same tree
+// made the user's own loads. That other user, as the running one, loads the
+// tree that is theirs.
+class PlantedModule : public testing::Test {
+protected:
+    static constexpr const char* other = "54321";
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+        char tmpl[] = "/tmp/velkor-planted-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir = tmpl;
+        // The module readable by the other user, from a folder of root's.
+        Shell made = sh("cd " + shell_quote(dir) + " && chmod 1777 . && mkdir x src && chmod 0755 x src && cp " +
+                        VELKOR_BINARY + " x/velkor && cp " + VELKOR_FORMATS_MODULE +
+                        " src/ && chmod 0644 src/velkor-formats.so && sox -n -r 8000 -c 1 t.wav synth 0.1 sine 50 && "
+                        "chmod 0644 t.wav 2>&1");
+        ASSERT_EQ(made.status, 0) << made.out;
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    // Shell text as the other user, with none of root's groups.
+    std::string as_other(const std::string& cmd) const {
+        return std::string("setpriv --reuid=") + other + " --regid=" + other + " --clear-groups sh -c " +
+               shell_quote("cd " + shell_quote(dir) + " && " + cmd);
+    }
+    // Replays t.wav with the velkor given; its status and standard error.
+    std::pair<int, std::string> replay(const std::string& prefix, const std::string& velkor) const {
+        Shell ran = sh(prefix + "sh -c " +
+                       shell_quote("cd " + shell_quote(dir) + " && timeout -k 2 60 " + velkor +
+                                   " --signal file=t.wav 2>&1 >/dev/null; echo \"status $?\""));
+        const auto at = ran.out.rfind("status ");
+        if (at == std::string::npos) return {-1, ran.out};
+        return {std::atoi(ran.out.c_str() + at + 7), ran.out.substr(0, at)};
+    }
+    std::string dir;
+};
+
+TEST_F(PlantedModule, AnotherUsersModuleIsRefusedAndTheUsersOwnLoads) {
+    Shell planted = sh(as_other("mkdir -p lib/velkor && cp src/velkor-formats.so lib/velkor/ && "
+                                "chmod 0755 lib lib/velkor lib/velkor/velkor-formats.so 2>&1"));
+    ASSERT_EQ(planted.status, 0) << planted.out;
+    auto [status, err] = replay("", dir + "/x/velkor");
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_EQ(err, "velkor: t.wav: cannot load the formats module " + dir + "/lib/velkor/velkor-formats.so: its folder " +
+                       dir + "/lib: another user owns it (uid " + other + ")\n");
+    // The very same files, made root's: the module loads, and the run goes
+    // on to want a terminal.
+    ASSERT_EQ(sh("chown -R 0:0 " + shell_quote(dir + "/lib")).status, 0);
+    std::tie(status, err) = replay("", dir + "/x/velkor");
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_NE(err.find("terminal"), std::string::npos) << err;
+    EXPECT_EQ(err.find("module"), std::string::npos) << err;
+}
+
+TEST_F(PlantedModule, TheRunningUsersOwnTreeUnderAStickyFolderLoads) {
+    // The other user's own copy of the binary and its module, under the
+    // sticky folder: theirs to run, and root's module above is trusted too.
+    Shell own = sh(as_other("mkdir mine && cp x/velkor src/velkor-formats.so mine/ 2>&1"));
+    ASSERT_EQ(own.status, 0) << own.out;
+    const std::string setpriv =
+        std::string("setpriv --reuid=") + other + " --regid=" + other + " --clear-groups ";
+    auto [status, err] = replay(setpriv, dir + "/mine/velkor");
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_NE(err.find("terminal"), std::string::npos) << err;
+    EXPECT_EQ(err.find("module"), std::string::npos) << err;
+    // Root's module is no one else's to plant, but one of root's own folders
+    // made the other user's would be: refused to root.
+    ASSERT_EQ(sh("cp " + shell_quote(dir + "/src/velkor-formats.so") + " " + shell_quote(dir + "/x/")).status, 0);
+    ASSERT_EQ(sh("chown " + std::string(other) + " " + shell_quote(dir + "/x")).status, 0);
+    std::tie(status, err) = replay("", dir + "/x/velkor");
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_EQ(err, "velkor: t.wav: cannot load the formats module " + dir + "/x/velkor-formats.so: its folder " + dir +
+                       "/x: another user owns it (uid " + other + ")\n");
+}
 
 }  // namespace
 }  // namespace velkor::test

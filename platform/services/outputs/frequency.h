@@ -2,7 +2,7 @@
 // the fundamental of a least-squares fit of a periodic wave (a constant and
 // its first harmonics) whose frequency is found by a spectral peak and then
 // refined to the least residual; given only when the fit says its own figure
-// is good to well within 1 %.
+// is good to well within 1 % and does not hang on the harmonics it fitted.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,9 @@ struct FrequencyFit {
     double relative_sd = 0;  // the figure's own standard deviation, relative
     double cycles = 0;       // whole trace, in periods
     double snr = 0;          // the fitted wave's power over the residual's
+    int harmonics = 1;       // fitted, those that stand above the noise
+    bool settled = true;     // the least residual found inside the span searched
+    double model_shift = 0;  // relative move of the figure fitted with half the harmonics
 };
 
 // The best fit for n samples period_us apart; nothing for a flat trace.
