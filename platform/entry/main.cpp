@@ -27,6 +27,8 @@
 #include "port/sim/simfactory.h"
 #include "port/wiretrace.h"
 #include "presenter.h"
+#include "remote/listenaddr.h"
+#include "remote/metricsserver.h"
 #include "services/run/breachreport.h"
 #include "services/outputs/dvmwatch.h"
 #include "services/outputs/linelog.h"
@@ -53,6 +55,7 @@ struct Wiring {
     Run run;
     // Before the servers that read it, so that it outlives them.
     std::unique_ptr<SnapshotBoard> board;
+    std::unique_ptr<MetricsServer> metrics;
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
@@ -68,6 +71,7 @@ struct Wiring {
     void finish() {
         if (done) return;
         done = true;
+        if (metrics) metrics->stop();  // no scrape reads the run while it ends
         if (presenter) {
             presenter->finish();
             for (const std::string& line : presenter->cut()) run.report.tell_at_end(line);
@@ -120,7 +124,7 @@ void wire_unit(const Options& o) {
 
 // The snapshot the servers read, made for the first one asked for, once the
 // unit is wired: from then on the run publishes what it sees.
-[[maybe_unused]] SnapshotBoard& board_for_servers(const Options& o) {
+SnapshotBoard& board_for_servers(const Options& o) {
     if (wiring.board) return *wiring.board;
     wiring.board = std::make_unique<SnapshotBoard>();
     RunSnapshot& d = wiring.board->draft();
@@ -158,6 +162,20 @@ void check_outputs(const Options& o, HeldOutputs& held) {
         auto verdict = held.check(path, error);
         if (verdict == HeldOutputs::Verdict::InUse) fail("the wire trace " + path + " is in use by " + error);
         if (verdict == HeldOutputs::Verdict::Refused) fail("cannot create the wire trace " + path + ": " + error);
+    }
+}
+
+// The servers asked for, listening before the screen is taken, so that a
+// port in use ends the run at once and the line that says where each listens
+// is read before the screen covers it.
+void wire_servers(const Options& o) {
+    std::string error;
+    if (o.metrics) {
+        int fd = open_listener(*o.metrics, error);
+        if (fd < 0) fail("--metrics " + error);
+        tell_listening("metrics", fd);
+        wiring.metrics = MetricsServer::start(fd, board_for_servers(o), error);
+        if (!wiring.metrics) fail(error);
     }
 }
 
@@ -226,6 +244,7 @@ int main(int argc, char** argv) {
     wire_unit(*options);
     HeldOutputs held;
     check_outputs(*options, held);
+    wire_servers(*options);
     wire_presenter(*options);
     open_outputs(*options);
     held.release();

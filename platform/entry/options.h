@@ -12,6 +12,7 @@
 
 #include "keyboard/keyscript.h"
 #include "port/sim/signalparse.h"
+#include "remote/listenaddr.h"
 
 namespace velkor::plat {
 
@@ -54,6 +55,7 @@ struct Options {
     std::optional<ScopeMode> mode;
     std::optional<TriggerPreset> trigger;
     std::optional<int> period_us;
+    std::optional<ListenAddr> metrics;  // where GET /metrics is served
 };
 
 // Another way to write an option's value, with its own help (--signal: a
