@@ -435,6 +435,29 @@ def case_refused(tmp):
     check(r.stderr == "velkor: --metrics 127.0.0.1:%d: Address already in use\n" % port, repr(r.stderr))
 
 
+def case_docs(tmp):
+    """docs/metrics.md's scrape config and alert rules are what promtool
+    accepts, and its unit is the one in docs/."""
+    promtool = shutil.which("promtool")
+    check(promtool, "promtool is installed")
+    docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs")
+    text = open(os.path.join(docs, "metrics.md")).read()
+    yamls = re.findall(r"```yaml\n(.*?)```", text, re.S)
+    check(len(yamls) == 2, "a scrape config and a rules file: %d yaml blocks" % len(yamls))
+    with open(os.path.join(tmp, "prometheus.yml"), "w") as f:
+        f.write(yamls[0])
+    with open(os.path.join(tmp, "velkor.rules.yml"), "w") as f:
+        f.write(yamls[1])
+    r = subprocess.run([promtool, "check", "config", "prometheus.yml"], cwd=tmp, capture_output=True, text=True)
+    check(r.returncode == 0, "promtool check config: %s %s" % (r.stdout, r.stderr))
+    check("SUCCESS: 3 rules found" in r.stdout, "the three rules checked: " + r.stdout)
+    unit = re.search(r"```ini\n(.*?)```", text, re.S).group(1)
+    service = open(os.path.join(docs, "velkor-metrics.service")).read()
+    kept = "".join(l + "\n" for l in service.splitlines() if not l.startswith("#"))
+    check(unit == kept, "the unit in the text is docs/velkor-metrics.service")
+    check("velkor_dvm_volts{" in text, "a panel's query")
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
