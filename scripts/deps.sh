@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev zlib1g-dev libsndfile1-dev
+  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev zlib1g-dev libsndfile1-dev libmicrohttpd-dev
 )
 # dpkg-shlibdeps (dpkg-dev) and file, which CPack's DEB generator runs.
 deb_packages=(
@@ -22,6 +22,7 @@ test_packages=(
   libfuse3-dev fuse3
   sox sigrok-cli zip unzip gnuplot-nox pulseview python3 time
   strace
+  prometheus python3-prometheus-client
   lintian mandoc groff man-db desktop-file-utils bash-completion
   locales
 )

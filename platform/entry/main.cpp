@@ -31,6 +31,8 @@
 #include "port/sim/simfactory.h"
 #include "port/wiretrace.h"
 #include "presenter.h"
+#include "remote/listenaddr.h"
+#include "remote/metricsserver.h"
 #include "services/run/breachreport.h"
 #include "services/outputs/dvmwatch.h"
 #include "services/outputs/isotime.h"
@@ -38,6 +40,7 @@
 #include "services/outputs/record.h"
 #include "services/run/printable.h"
 #include "services/run/run.h"
+#include "services/run/snapshot.h"
 #include "services/outputs/saveframe.h"
 #include "stopsignal.h"
 #include "term/terminal.h"
@@ -50,6 +53,9 @@ using namespace velkor::plat;
 struct Wiring {
     Pc pc;
     Run run;
+    // Before the servers that read it, so that it outlives them.
+    std::unique_ptr<SnapshotBoard> board;
+    std::unique_ptr<MetricsServer> metrics;
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
@@ -71,6 +77,7 @@ struct Wiring {
     void finish() {
         if (done) return;
         done = true;
+        if (metrics) metrics->stop();  // no scrape reads the run while it ends
         if (presenter) {
             presenter->finish();
             for (const std::string& line : presenter->cut()) run.report.tell_at_end(line);
@@ -149,6 +156,21 @@ void wire_unit(const Options& o) {
     pc.port = wiring.port.get();
 }
 
+// The snapshot the servers read, made for the first one asked for, once the
+// unit is wired: from then on the run publishes what it sees.
+SnapshotBoard& board_for_servers(const Options& o) {
+    if (wiring.board) return *wiring.board;
+    wiring.board = std::make_unique<SnapshotBoard>();
+    RunSnapshot& d = wiring.board->draft();
+    d.start_unix_s = unix_now();
+    d.version = VELKOR_VERSION;
+    d.unit = o.unit == UnitKind::Sim ? "sim" : o.unit == UnitKind::Hw ? "hw" : "none";
+    if (wiring.pc.port) d.unit_name = wiring.pc.port->name();
+    wiring.board->publish();
+    wiring.run.board = wiring.board.get();
+    return *wiring.board;
+}
+
 // Every output's place looked at, nothing on disk changed yet: the folders,
 // logs and traces are created or cut only once every check has passed.
 void check_outputs(const Options& o, HeldOutputs& held) {
@@ -174,6 +196,20 @@ void check_outputs(const Options& o, HeldOutputs& held) {
         auto verdict = held.check(path, error);
         if (verdict == HeldOutputs::Verdict::InUse) fail("the wire trace " + path + " is in use by " + error);
         if (verdict == HeldOutputs::Verdict::Refused) fail("cannot create the wire trace " + path + ": " + error);
+    }
+}
+
+// The servers asked for, listening before the screen is taken, so that a
+// port in use ends the run at once and the line that says where each listens
+// is read before the screen covers it.
+void wire_servers(const Options& o) {
+    std::string error;
+    if (o.metrics) {
+        int fd = open_listener(*o.metrics, error);
+        if (fd < 0) fail("--metrics " + error);
+        tell_listening("metrics", fd);
+        wiring.metrics = MetricsServer::start(fd, board_for_servers(o), error);
+        if (!wiring.metrics) fail(error);
     }
 }
 
@@ -246,6 +282,7 @@ int main(int argc, char** argv) {
     wire_unit(*options);
     HeldOutputs held;
     check_outputs(*options, held);
+    wire_servers(*options);
     wire_presenter(*options);
     open_outputs(*options);
     held.release();

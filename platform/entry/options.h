@@ -12,6 +12,7 @@
 
 #include "keyboard/keyscript.h"
 #include "port/sim/signalparse.h"
+#include "remote/listenaddr.h"
 
 namespace velkor::plat {
 
@@ -58,6 +59,7 @@ struct Options {
     // Set with an error that is the system's answer about a file an option
     // names (no such file), not a misuse of the options.
     bool file_refused = false;
+    std::optional<ListenAddr> metrics;  // where GET /metrics is served
 };
 
 // Another way to write an option's value, with its own help (--signal: a
