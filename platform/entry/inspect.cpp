@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "port/sim/recordfile.h"
@@ -12,10 +14,20 @@
 namespace velkor::plat {
 namespace {
 
+// The shortest form that reads back exactly, but a whole number below 2^53
+// written out (a rate of 1000000, not 1e+06), as a person reads it.
 template <class T>
 std::string number(T v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::to_chars_result r;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0)
+            r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, 0);
+        else
+            r = std::to_chars(buf, buf + sizeof buf, v);
+    } else {
+        r = std::to_chars(buf, buf + sizeof buf, v);
+    }
     return std::string(buf, r.ptr);
 }
 
