@@ -33,6 +33,7 @@
 #include "services/outputs/record.h"
 #include "services/run/printable.h"
 #include "services/run/run.h"
+#include "services/run/snapshot.h"
 #include "services/outputs/saveframe.h"
 #include "term/terminal.h"
 
@@ -50,6 +51,8 @@ using namespace velkor::plat;
 struct Wiring {
     Pc pc;
     Run run;
+    // Before the servers that read it, so that it outlives them.
+    std::unique_ptr<SnapshotBoard> board;
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
@@ -113,6 +116,21 @@ void wire_unit(const Options& o) {
     pc.clock = Clock(o.unit == UnitKind::Hw ? Clock::Mode::Real : Clock::Mode::Paced);
     wiring.port = std::make_unique<Lpt>(*wiring.device);
     pc.port = wiring.port.get();
+}
+
+// The snapshot the servers read, made for the first one asked for, once the
+// unit is wired: from then on the run publishes what it sees.
+[[maybe_unused]] SnapshotBoard& board_for_servers(const Options& o) {
+    if (wiring.board) return *wiring.board;
+    wiring.board = std::make_unique<SnapshotBoard>();
+    RunSnapshot& d = wiring.board->draft();
+    d.start_unix_s = unix_now();
+    d.version = VELKOR_VERSION;
+    d.unit = o.unit == UnitKind::Sim ? "sim" : o.unit == UnitKind::Hw ? "hw" : "none";
+    if (wiring.pc.port) d.unit_name = wiring.pc.port->name();
+    wiring.board->publish();
+    wiring.run.board = wiring.board.get();
+    return *wiring.board;
 }
 
 // Every output's place looked at, nothing on disk changed yet: the folders,

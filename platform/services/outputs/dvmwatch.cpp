@@ -7,6 +7,7 @@
 #include "pc.h"
 #include "services/outputs/isotime.h"
 #include "services/outputs/linelog.h"
+#include "services/run/publish.h"
 #include "services/run/run.h"
 #include "services/outputs/outputs.h"
 
@@ -51,6 +52,7 @@ void dvm_reading(const Pc& pc, Run& run, double range, int code, double volts) {
     v.sum += volts;
     run.status.readout = dvm_reading_text(code) + " | " + dvm_stats_text(v);
     log_reading(pc, run, range, code, volts);
+    seen_reading(run, pc.clock.now(), range, code, volts);
 }
 
 void dvm_cleared(Pc& pc, Run& run) {
@@ -58,6 +60,7 @@ void dvm_cleared(Pc& pc, Run& run) {
     if (v.open) {
         v.open = false;
         run.status.readout.clear();
+        seen_voltmeter_closed(run);
         sync_log(run);
         // Where no status line showed a lost log, say it before the menu.
         if (run.report.closing_pending()) {

@@ -15,6 +15,7 @@
 #include "services/outputs/isotime.h"
 #include "services/outputs/linelog.h"
 #include "services/outputs/measure.h"
+#include "services/run/publish.h"
 #include "services/run/run.h"
 
 namespace velkor::plat {
@@ -142,6 +143,7 @@ int16_t saveframe(const uint8_t* codes, int16_t trigcol, int16_t period_us, floa
     std::string error;
     int next = std::max(plat::next_frame(r.outputs.save_dir, error), 1);
     plat::Kept k = plat::keep_frame(*r.outputs.formats, r.outputs.save_dir, plat::pc().fb, cols, next);
+    if (k.number != 0) plat::seen_frame_saved(r);
     if (k.lost.empty()) {
         r.report.shown("saved " + plat::frame_files(r.outputs.save_dir, k.number));
         return 0;

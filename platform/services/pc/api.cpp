@@ -12,6 +12,7 @@
 #include "services/outputs/dvmwatch.h"
 #include "services/pc/keywait.h"
 #include "services/pc/lineinput.h"
+#include "services/run/publish.h"
 #include "services/run/run.h"
 
 namespace velkor {
@@ -47,6 +48,7 @@ void dvmreading(float fullscale, int16_t code, float volts) {
 void clrscr() {
     plat::dvm_cleared(pc(), plat::run());
     plat::run().status.screen = 0;
+    plat::seen_screen(plat::run(), 0);
     pc().text.clear();
 }
 
@@ -62,6 +64,7 @@ int printf(const char* format, ...) {
         va_end(again);
         return n;
     }
+    if (plat::says_unit_missing(small, n)) plat::seen_unit_missing(plat::run());
     if (size_t(n) < sizeof small) {
         pc().text.write(std::string_view(small, size_t(n)));
     } else {
@@ -137,6 +140,7 @@ void outportb(uint16_t port, uint8_t value) {
     p.clock.charge(1);
     uint64_t t = p.clock.now();
     p.port->write(port, value, t);
+    plat::seen_port(plat::run(), port);
     if (p.tap) p.tap->write(port, value, t);
     port_tick();
 }
@@ -150,11 +154,13 @@ void screenshown(int16_t screen) {
     plat::Run& r = plat::run();
     r.status.screen = screen;
     r.report.screen_up(screen);
+    plat::seen_screen(r, screen);
 }
 
 void portchosen(uint16_t dataport) {
     plat::Pc& p = pc();
     if (p.port) p.port->chosen(dataport, p.clock.now());
+    plat::seen_port(plat::run(), dataport);
     plat::present();
 }
 

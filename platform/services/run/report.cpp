@@ -30,6 +30,7 @@ void RunReport::say(Kind kind, const std::string& line) {
 void RunReport::lost(const std::string& text) {
     const std::string line = printable(text);
     once(losses_, line);
+    ++lost_count_;
     say(Kind::Loss, line);
 }
 

@@ -46,6 +46,8 @@ public:
     void screen_up(int screen);
 
     const std::vector<std::string>& losses() const { return losses_; }
+    // Every loss, each time it happened (losses() holds each line once).
+    uint64_t lost_count() const { return lost_count_; }
     const std::vector<std::string>& notices() const { return notices_; }
     // What standard error says at the end, each line once: the losses, then
     // the notices, then the rest.
@@ -82,6 +84,7 @@ private:
     std::string last_;
     Alert alert_;
     int screen_ = 0;
+    uint64_t lost_count_ = 0;
     std::vector<std::string> losses_;
     std::vector<std::string> notices_;
     std::vector<std::string> at_end_;

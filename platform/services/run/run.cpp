@@ -7,6 +7,7 @@
 #include "pc.h"
 #include "platform.h"
 #include "presenter.h"
+#include "services/run/publish.h"
 #include "stopsignal.h"
 
 namespace velkor::plat {
@@ -28,7 +29,10 @@ void install(Run* r) {
     if (installed) installed->report.on_change = nullptr;
     installed = r;
     if (!r) return;
-    r->report.on_change = [] { present(); };
+    r->report.on_change = [] {
+        seen_report(run());
+        present();
+    };
     r->report.set_clock(&pc().clock);
 }
 

@@ -15,6 +15,7 @@
 namespace velkor::plat {
 
 class Presenter;
+class SnapshotBoard;
 
 // What a presenter shows outside the PC's screen besides the unit in use
 // (which the port names) and the report's note and alert.
@@ -31,6 +32,9 @@ struct Run {
     RunReport report;
     Outputs outputs;
     Presenter* presenter = nullptr;
+    // Where the run publishes what it sees for servers (services/run/publish.h);
+    // null: no server asked.
+    SnapshotBoard* board = nullptr;
     // How the run ends: the process entry ends the process, a test harness
     // unwinds back to itself. Never returns.
     std::function<void(int)> on_exit;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics.h"
+#include "services/run/publish.h"
 #include "services/run/run.h"
 
 namespace velkor {
@@ -22,6 +23,7 @@ void tracesettings(int16_t mode, float level, int16_t slope, int16_t position, f
         std::snprintf(s, sizeof s, "trigger level outside the %.1f V range: running free", double(fullscale));
         status.trigger = s;
     }
+    plat::seen_settings(plat::run(), mode, double(level), slope, position, double(fullscale), trigad);
 }
 
 }  // namespace velkor
