@@ -27,6 +27,8 @@
 #include "port/sim/simfactory.h"
 #include "port/wiretrace.h"
 #include "presenter.h"
+#include "remote/listenaddr.h"
+#include "remote/scpiserver.h"
 #include "services/run/breachreport.h"
 #include "services/outputs/dvmwatch.h"
 #include "services/outputs/linelog.h"
@@ -53,6 +55,7 @@ struct Wiring {
     Run run;
     // Before the servers that read it, so that it outlives them.
     std::unique_ptr<SnapshotBoard> board;
+    std::unique_ptr<ScpiServer> scpi;
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
@@ -68,6 +71,9 @@ struct Wiring {
     void finish() {
         if (done) return;
         done = true;
+        // The clients' sockets close first: nothing of theirs waits on the end.
+        pc.feed = nullptr;
+        scpi.reset();
         if (presenter) {
             presenter->finish();
             for (const std::string& line : presenter->cut()) run.report.tell_at_end(line);
@@ -120,7 +126,7 @@ void wire_unit(const Options& o) {
 
 // The snapshot the servers read, made for the first one asked for, once the
 // unit is wired: from then on the run publishes what it sees.
-[[maybe_unused]] SnapshotBoard& board_for_servers(const Options& o) {
+SnapshotBoard& board_for_servers(const Options& o) {
     if (wiring.board) return *wiring.board;
     wiring.board = std::make_unique<SnapshotBoard>();
     RunSnapshot& d = wiring.board->draft();
@@ -131,6 +137,19 @@ void wire_unit(const Options& o) {
     wiring.board->publish();
     wiring.run.board = wiring.board.get();
     return *wiring.board;
+}
+
+// The servers, listening before anything takes the terminal, so that where
+// they listen is said on a plain standard error, and a port in use fails the
+// start.
+void wire_servers(const Options& o) {
+    if (!o.scpi) return;
+    std::string error;
+    int fd = open_listener(*o.scpi, error);
+    if (fd < 0) fail("--scpi " + error);
+    tell_listening("scpi", fd);
+    wiring.scpi = std::make_unique<ScpiServer>(fd, board_for_servers(o));
+    wiring.pc.feed = &wiring.scpi->typist();
 }
 
 // Every output's place looked at, nothing on disk changed yet: the folders,
@@ -226,6 +245,7 @@ int main(int argc, char** argv) {
     wire_unit(*options);
     HeldOutputs held;
     check_outputs(*options, held);
+    wire_servers(*options);
     wire_presenter(*options);
     open_outputs(*options);
     held.release();

@@ -3,7 +3,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/frame.h"
+
 namespace velkor::plat::scpi {
+namespace {
+
+// Volts by the frame's own rule, as the CSV of --save gives them.
+FrameColumns columns(const TraceSeen& t) { return {t.codes.data(), t.trigcol, t.period_us, float(t.range_v)}; }
+
+}  // namespace
 
 std::string number_text(std::optional<double> v) {
     if (!v || !std::isfinite(*v)) return "9.91E+37";
@@ -22,7 +30,7 @@ std::string ascii_volts(const TraceSeen& t) {
     std::string out;
     char b[32];
     for (size_t i = 0; i < t.codes.size(); ++i) {
-        std::snprintf(b, sizeof b, "%s%.6E", i ? "," : "", (int(t.codes[i]) - 127) * t.fullscale / 128.0);
+        std::snprintf(b, sizeof b, "%s%.6E", i ? "," : "", columns(t).volts(int(i)));
         out += b;
     }
     return out;
@@ -33,7 +41,7 @@ std::string preamble(const TraceSeen& t, int wave_format) {
     char b[256];
     std::snprintf(b, sizeof b, "%d,0,%zu,1,%s,%s,0,%s,0,127", wave_format == 0 ? 0 : 4, t.codes.size(),
                   number_text(xinc).c_str(), number_text(-t.trigcol * xinc).c_str(),
-                  number_text(t.fullscale / 128.0).c_str());
+                  number_text(double(float(t.range_v)) / 128.0).c_str());
     return b;
 }
 

@@ -14,7 +14,7 @@ namespace velkor::plat::scpi {
 std::string number_text(std::optional<double> v);
 // "#3640" and the 640 codes.
 std::string byte_block(const TraceSeen& t);
-// The 640 volts, comma-separated, by volts = (code - 127) * fullscale / 128.
+// The 640 volts, comma-separated, by volts = (code - 127) * range / 128.
 std::string ascii_volts(const TraceSeen& t);
 // format (0 BYTE, 4 ASCii), type (0), points, count (1), x increment (s),
 // x origin (s), x reference, y increment (V), y origin (V), y reference:

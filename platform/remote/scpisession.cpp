@@ -160,10 +160,14 @@ void Session::query(const Command& c) {
         return;
     }
     Seen seen = instrument_.seen();
-    const TraceSeen& t = seen.trace;
-    auto from_trace = [&](std::optional<double> v) {
-        if (t.seq == 0) status_.push({err::stale_data, "no trace yet: DIGitize first"});
-        answer_number(t.seq ? v : std::nullopt);
+    const RunSnapshot& run = *seen.run;
+    const TraceSeen* t = run.trace.get();
+    auto no_trace = [&] {
+        if (!t) status_.push({err::stale_data, "no trace yet: DIGitize first"});
+        return !t;
+    };
+    auto from_trace = [&](auto field) {
+        answer_number(no_trace() ? std::nullopt : std::optional<double>(field(t->measured)));
     };
     switch (c.id) {
     case Cmd::Idn: answer(identity()); break;
@@ -183,30 +187,29 @@ void Session::query(const Command& c) {
     case Cmd::TrigPosition: answer_number(seen.settings.position); break;
     case Cmd::WavFormat: answer(wave_format_ == 0 ? "BYTE" : "ASC"); break;
     case Cmd::WavData:
-        if (t.seq == 0) {
-            status_.push({err::stale_data, "no trace yet: DIGitize first"});
-            answer(wave_format_ == 0 ? "#10" : "");
-        } else {
-            answer(wave_format_ == 0 ? byte_block(t) : ascii_volts(t));
-        }
+        if (no_trace()) answer(wave_format_ == 0 ? "#10" : "");
+        else answer(wave_format_ == 0 ? byte_block(*t) : ascii_volts(*t));
         break;
     case Cmd::WavPreamble:
-        if (t.seq == 0) status_.push({err::stale_data, "no trace yet: DIGitize first"});
-        answer(preamble(t, wave_format_));
+        if (no_trace()) answer(preamble(TraceSeen{}, wave_format_));
+        else answer(preamble(*t, wave_format_));
         break;
-    case Cmd::MeasFreq: from_trace(t.freq_hz); break;
-    case Cmd::MeasVpp: from_trace(t.vpp); break;
-    case Cmd::MeasVrms: from_trace(t.vrms); break;
-    case Cmd::MeasVavg: from_trace(t.vavg); break;
-    case Cmd::MeasVmax: from_trace(t.vmax); break;
-    case Cmd::MeasVmin: from_trace(t.vmin); break;
+    case Cmd::MeasFreq:
+        if (no_trace()) answer_number(std::nullopt);
+        else answer_number(t->measured.freq_hz);
+        break;
+    case Cmd::MeasVpp: from_trace([](const Measurements& m) { return m.vpp_v; }); break;
+    case Cmd::MeasVrms: from_trace([](const Measurements& m) { return m.rms_v; }); break;
+    case Cmd::MeasVavg: from_trace([](const Measurements& m) { return m.mean_v; }); break;
+    case Cmd::MeasVmax: from_trace([](const Measurements& m) { return m.max_v; }); break;
+    case Cmd::MeasVmin: from_trace([](const Measurements& m) { return m.min_v; }); break;
     case Cmd::Fetch:
-        if (seen.reading.seq == 0) status_.push({err::stale_data, "no reading yet: READ? takes one"});
-        answer_number(seen.reading.seq ? std::optional<double>(seen.reading.volts) : std::nullopt);
+        if (!run.dvm.any) status_.push({err::stale_data, "no reading yet: READ? takes one"});
+        answer_number(run.dvm.any ? std::optional<double>(run.dvm.volts) : std::nullopt);
         break;
     case Cmd::Range:
-        if (!seen.range) status_.push({err::stale_data, "the unit has not been asked for its range yet"});
-        answer_number(seen.range);
+        if (run.settings.range_v == 0) status_.push({err::stale_data, "the unit has not been asked for its range yet"});
+        answer_number(run.settings.range_v ? std::optional<double>(run.settings.range_v) : std::nullopt);
         break;
     default: break;
     }

@@ -44,6 +44,8 @@ public:
     // When work has something to do of its own accord; UINT64_MAX: never.
     uint64_t next_due_ms() const { return job_ ? job_due_ms_ : UINT64_MAX; }
     bool busy() const { return job_ != nullptr; }
+    // Nothing under way and no whole line waiting.
+    bool idle() const { return !job_ && todo_.empty() && in_.find('\n') == std::string::npos; }
     // The client went away: an order not yet started is not started.
     void abandon();
 

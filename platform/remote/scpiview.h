@@ -3,7 +3,6 @@
 // program's own keys, each done or failed with a reason.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,39 +10,23 @@
 #include <string>
 
 #include "remote/scpierror.h"
+#include "services/run/snapshot.h"
 
 namespace velkor::plat::scpi {
 
-struct TraceSeen {
-    uint64_t seq = 0;  // 0: no trace yet in this run
-    std::array<uint8_t, 640> codes{};
-    int trigcol = 0;
-    int period_us = 0;
-    double fullscale = 0;
-    // The status line's measurements of it; nothing where it shows "--".
-    std::optional<double> freq_hz, vpp, vrms, vavg, vmax, vmin;
-};
-
-struct ReadingSeen {
-    uint64_t seq = 0;  // 0: no reading yet
-    double volts = 0;
-    bool on_view = false;  // the voltmeter's screen is up
-};
-
-struct SettingsSeen {
+// The settings as the menu lists them.
+struct MenuSettings {
     int mode = 0;  // 0 CONTINOUS, 1 SINGLE, 2 NORM
     double level = 0;
     bool rising = true;
     int position = 4;
-    int period_us = 100;  // as the menu shows it
+    int period_us = 100;
 };
 
 struct Seen {
-    TraceSeen trace;
-    ReadingSeen reading;
-    SettingsSeen settings;
-    std::optional<int> period_sent_us;  // the period of the last word sent to the unit
-    std::optional<double> range;        // the range switch as the unit last answered
+    std::shared_ptr<const RunSnapshot> run;  // the last trace, reading and range (never null)
+    MenuSettings settings;
+    std::optional<int> period_sent_us;  // the period of the last word sent to the unit (F6)
 };
 
 // What the run is asked to do, as a person would at its keys.

@@ -27,14 +27,14 @@ std::optional<std::string> after(const TextScreen& text, std::string_view label)
     return std::nullopt;
 }
 
-std::optional<scpi::SettingsSeen> menu_settings(const TextScreen& text) {
+std::optional<scpi::MenuSettings> menu_settings(const TextScreen& text) {
     auto mode = after(text, "F2  - SCOPE mode : ");
     auto level = after(text, "F3  - TRIGGER level : ");
     auto slope = after(text, "F4  - TRIGGER slope : ");
     auto position = after(text, "F5  - TRIGGER position : ");
     auto period = after(text, "F6  - ACQUISITION period : ");
     if (!mode || !level || !slope || !position || !period) return std::nullopt;
-    scpi::SettingsSeen s;
+    scpi::MenuSettings s;
     s.mode = *mode == "CONTINOUS" ? 0 : *mode == "SINGLE" ? 1 : 2;
     s.level = std::strtod(level->c_str(), nullptr);  // "%5.2f": the C locale's point, as the menu prints it
     s.rising = *slope == "+";

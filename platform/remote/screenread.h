@@ -16,7 +16,7 @@ struct ScreenSeen {
     enum class Kind { Menu, LevelPrompt, PeriodPrompt, PortPrompt, Dvm, Scope, Info, Message, Other };
     Kind kind = Kind::Other;
     std::string message;                     // Message: its line
-    std::optional<scpi::SettingsSeen> menu;  // the settings while the menu's lines stand
+    std::optional<scpi::MenuSettings> menu;  // the settings while the menu's lines stand
 };
 
 // screen: the program's screen as it named it (platform.h SCREEN_*, 0 none).

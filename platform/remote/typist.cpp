@@ -44,7 +44,7 @@ void Typist::submit(std::shared_ptr<scpi::Job> job) {
     queue_.push_back(std::move(job));
 }
 
-scpi::SettingsSeen Typist::settings() const {
+scpi::MenuSettings Typist::settings() const {
     std::lock_guard lock(mutex_);
     return settings_;
 }
@@ -57,7 +57,7 @@ std::optional<int> Typist::period_sent() const {
 void Typist::observe(const ScreenSeen& s) {
     if (s.kind == ScreenSeen::Kind::PeriodPrompt) period_prompt_seen_ = true;
     if (!s.menu || s.kind != ScreenSeen::Kind::Menu) return;
-    scpi::SettingsSeen now = *s.menu;
+    scpi::MenuSettings now = *s.menu;
     // The menu shows two decimals: a level typed here that it shows so is
     // kept whole; any other was typed by a person, and the menu is all we know.
     if (typed_level_ && shown_level(*typed_level_) == shown_level(now.level)) now.level = *typed_level_;
@@ -204,9 +204,9 @@ Typist::Step Typist::type_number(const ScreenSeen& s, uint16_t key, ScreenSeen::
 
 Typist::Step Typist::digitize(const ScreenSeen& s) {
     using K = ScreenSeen::Kind;
-    const scpi::SettingsSeen mode = settings();
+    const scpi::MenuSettings mode = settings();
     bool single = mode.mode == 1;
-    uint64_t seq = seen_().trace.seq;
+    uint64_t seq = board_.latest()->counts.passes;
     switch (phase_) {
     case Phase::Start:
         if (s.kind == K::Scope && !single) {  // running: the next trace will do
@@ -236,11 +236,11 @@ Typist::Step Typist::digitize(const ScreenSeen& s) {
 
 Typist::Step Typist::read(const ScreenSeen& s) {
     using K = ScreenSeen::Kind;
-    scpi::ReadingSeen r = seen_().reading;
+    const ReadingSeen r = board_.latest()->dvm;
     switch (phase_) {
     case Phase::Start:
         if (s.kind == K::Dvm) {  // someone's voltmeter: its next reading
-            seq0_ = r.seq;
+            seq0_ = r.readings;
             phase_ = Phase::WaitReading;
             return {};
         }
@@ -248,7 +248,7 @@ Typist::Step Typist::read(const ScreenSeen& s) {
             Step m = to_menu(s);
             if (!m.done || m.error.code != err::none) return m;
         }
-        seq0_ = r.seq;
+        seq0_ = r.readings;
         phase_ = Phase::WaitReading;
         caused_ = true;
         leave_after_ = true;
@@ -257,7 +257,7 @@ Typist::Step Typist::read(const ScreenSeen& s) {
         if (s.kind == K::Message) return {.done = true, .error = from_message(s.message)};
         if (s.kind != K::Dvm)
             return {.done = true, .error = failed(err::execution, "the voltmeter closed before a reading")};
-        if (r.seq <= seq0_) return {};
+        if (r.readings <= seq0_) return {};
         value_ = r.volts;
         if (!leave_after_) return {.done = true};
         phase_ = Phase::Leave;
@@ -277,13 +277,13 @@ Typist::Step Typist::step(const ScreenSeen& s) {
     };
     switch (o.kind) {
     case K::Mode:
-        return at_menu([&](const scpi::SettingsSeen& m) { return press_until(s, key::F2, m.mode, int(o.number), 3); });
+        return at_menu([&](const scpi::MenuSettings& m) { return press_until(s, key::F2, m.mode, int(o.number), 3); });
     case K::Slope:
         return at_menu(
-            [&](const scpi::SettingsSeen& m) { return press_until(s, key::F4, m.rising, o.number != 0, 2); });
+            [&](const scpi::MenuSettings& m) { return press_until(s, key::F4, m.rising, o.number != 0, 2); });
     case K::Position:
         return at_menu(
-            [&](const scpi::SettingsSeen& m) { return press_until(s, key::F5, m.position, int(o.number), 8); });
+            [&](const scpi::MenuSettings& m) { return press_until(s, key::F5, m.position, int(o.number), 8); });
     case K::Level: {
         if (phase_ == Phase::Start) typed_level_ = o.number;
         return type_number(s, key::F3, ScreenSeen::Kind::LevelPrompt, level_text(o.number));

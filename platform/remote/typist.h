@@ -21,10 +21,9 @@ namespace velkor::plat {
 
 class Typist : public KeyFeed {
 public:
-    // seen: what the run saw (its traces and readings, counted), asked on the
-    // program's thread; wake: an order is done.
-    Typist(std::function<scpi::Seen()> seen, std::function<void()> wake)
-        : seen_(std::move(seen)), wake_(std::move(wake)) {}
+    // board: what the run saw (its passes and readings, counted), read on
+    // the program's thread; wake: an order is done.
+    Typist(const SnapshotBoard& board, std::function<void()> wake) : board_(board), wake_(std::move(wake)) {}
 
     std::optional<uint16_t> offer(const Pc& pc, const Run& run, bool key_waiting) override;
 
@@ -32,7 +31,7 @@ public:
     void submit(std::shared_ptr<scpi::Job> job);
     // The settings as the menu last showed them (a level typed here kept
     // whole), and the period of the last F6.
-    scpi::SettingsSeen settings() const;
+    scpi::MenuSettings settings() const;
     std::optional<int> period_sent() const;
 
 private:
@@ -43,12 +42,12 @@ private:
         scpi::Error error = {};
     };
 
-    std::function<scpi::Seen()> seen_;
+    const SnapshotBoard& board_;
     std::function<void()> wake_;
 
     mutable std::mutex mutex_;
     std::deque<std::shared_ptr<scpi::Job>> queue_;
-    scpi::SettingsSeen settings_;
+    scpi::MenuSettings settings_;
     std::optional<int> period_sent_;
 
     // The program's thread only.
