@@ -40,10 +40,11 @@ void Session::received(std::string_view bytes) {
         // Only the line not yet ended counts against the bound: whole lines
         // wait their turn (and the server stops reading meanwhile).
         size_t open = in_.size() - (in_.rfind('\n') == std::string::npos ? 0 : in_.rfind('\n') + 1);
-        if (part.back() != '\n' && open + part.size() > max_line) {
+        bool ends = part.back() == '\n';
+        if (open + part.size() - (ends ? 1 : 0) >= max_line) {
             in_.resize(in_.size() - open);
-            status_.push({err::too_much_data, "a line of more than " + std::to_string(max_line) + " bytes"});
-            dropping_ = true;
+            status_.push({err::too_much_data, "a line of " + std::to_string(max_line) + " bytes or more"});
+            dropping_ = !ends;
             continue;
         }
         in_ += part;
