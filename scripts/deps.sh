@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev zlib1g-dev libsndfile1-dev
+  libncurses-dev libpng-dev libieee1284-3-dev libsdl2-dev zlib1g-dev libsndfile1-dev libmicrohttpd-dev
 )
 # dpkg-shlibdeps (dpkg-dev) and file, which CPack's DEB generator runs.
 deb_packages=(
@@ -23,6 +23,7 @@ test_packages=(
   sox sigrok-cli zip unzip gnuplot-nox pulseview python3 time
   strace
   python3-pyvisa python3-pyvisa-py lxi-tools
+  prometheus python3-prometheus-client
   lintian mandoc groff man-db desktop-file-utils bash-completion
   locales
 )

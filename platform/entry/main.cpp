@@ -28,6 +28,7 @@
 #include "port/wiretrace.h"
 #include "presenter.h"
 #include "remote/listenaddr.h"
+#include "remote/metricsserver.h"
 #include "remote/scpiserver.h"
 #include "services/run/breachreport.h"
 #include "services/outputs/dvmwatch.h"
@@ -55,6 +56,7 @@ struct Wiring {
     Run run;
     // Before the servers that read it, so that it outlives them.
     std::unique_ptr<SnapshotBoard> board;
+    std::unique_ptr<MetricsServer> metrics;
     std::unique_ptr<ScpiServer> scpi;
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
@@ -71,7 +73,8 @@ struct Wiring {
     void finish() {
         if (done) return;
         done = true;
-        // The clients' sockets close first: nothing of theirs waits on the end.
+        if (metrics) metrics->stop();  // no scrape reads the run while it ends
+        // The SCPI clients' sockets close too: nothing of theirs waits on the end.
         pc.feed = nullptr;
         scpi.reset();
         if (presenter) {
@@ -139,19 +142,6 @@ SnapshotBoard& board_for_servers(const Options& o) {
     return *wiring.board;
 }
 
-// The servers, listening before anything takes the terminal, so that where
-// they listen is said on a plain standard error, and a port in use fails the
-// start.
-void wire_servers(const Options& o) {
-    if (!o.scpi) return;
-    std::string error;
-    int fd = open_listener(*o.scpi, error);
-    if (fd < 0) fail("--scpi " + error);
-    tell_listening("scpi", fd);
-    wiring.scpi = std::make_unique<ScpiServer>(fd, board_for_servers(o));
-    wiring.pc.feed = &wiring.scpi->typist();
-}
-
 // Every output's place looked at, nothing on disk changed yet: the folders,
 // logs and traces are created or cut only once every check has passed.
 void check_outputs(const Options& o, HeldOutputs& held) {
@@ -177,6 +167,27 @@ void check_outputs(const Options& o, HeldOutputs& held) {
         auto verdict = held.check(path, error);
         if (verdict == HeldOutputs::Verdict::InUse) fail("the wire trace " + path + " is in use by " + error);
         if (verdict == HeldOutputs::Verdict::Refused) fail("cannot create the wire trace " + path + ": " + error);
+    }
+}
+
+// The servers asked for, listening before the screen is taken, so that a
+// port in use ends the run at once and the line that says where each listens
+// is read before the screen covers it.
+void wire_servers(const Options& o) {
+    std::string error;
+    if (o.metrics) {
+        int fd = open_listener(*o.metrics, error);
+        if (fd < 0) fail("--metrics " + error);
+        tell_listening("metrics", fd);
+        wiring.metrics = MetricsServer::start(fd, board_for_servers(o), error);
+        if (!wiring.metrics) fail(error);
+    }
+    if (o.scpi) {
+        int fd = open_listener(*o.scpi, error);
+        if (fd < 0) fail("--scpi " + error);
+        tell_listening("scpi", fd);
+        wiring.scpi = std::make_unique<ScpiServer>(fd, board_for_servers(o));
+        wiring.pc.feed = &wiring.scpi->typist();
     }
 }
 

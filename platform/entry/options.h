@@ -13,6 +13,7 @@
 #include "keyboard/keyscript.h"
 #include "remote/listenaddr.h"
 #include "port/sim/signalparse.h"
+#include "remote/listenaddr.h"
 
 namespace velkor::plat {
 
@@ -56,6 +57,7 @@ struct Options {
     std::optional<ScopeMode> mode;
     std::optional<TriggerPreset> trigger;
     std::optional<int> period_us;
+    std::optional<ListenAddr> metrics;  // where GET /metrics is served
 };
 
 // Another way to write an option's value, with its own help (--signal: a

@@ -258,6 +258,18 @@ std::vector<OptionRow> make_table() {
                  o.period_us = us;
                  return true;
              }},
+        {.name = "--metrics",
+         .value = "[ADDR:]PORT",
+         .help = "serve the readings, measurements, settings and counts to Prometheus at "
+                 "http://ADDR:PORT/metrics (ADDR 127.0.0.1 unless given, [::1] for IPv6; PORT 0: any free port, "
+                 "said on standard error)",
+         .parse =
+             [](Options& o, const std::string& v, std::string& e) {
+                 std::string why;
+                 o.metrics = parse_listen_addr(v, why);
+                 if (!o.metrics) e = "bad value for --metrics: " + why;
+                 return o.metrics.has_value();
+             }},
         {.name = "--help",
          .help = "this text",
          .parse = [](Options& o, const std::string&, std::string&) { return o.help = true; },
