@@ -109,6 +109,7 @@ std::optional<uint16_t> Typist::offer(const Pc& pc, const Run& run, bool key_wai
             begin(job_->order);
         }
         value_ = 0;
+        losses0_ = run.report.losses().size();
     }
     // A client that stopped waiting: its order is dropped, but never half
     // typed at a prompt.
@@ -126,7 +127,10 @@ std::optional<uint16_t> Typist::offer(const Pc& pc, const Run& run, bool key_wai
         }
         orders_.erase(orders_.begin());
         if (orders_.empty()) {
-            finish({});
+            // What the order brought about that the run lost (a frame not
+            // saved, a recording that could not be read) is its error too.
+            const auto& losses = run.report.losses();
+            finish(losses.size() > losses0_ ? failed(err::execution, losses.back()) : Error{});
             return std::nullopt;
         }
         Order next = orders_.front();

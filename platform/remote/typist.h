@@ -63,6 +63,7 @@ private:
     bool period_prompt_seen_ = false;
     std::optional<double> typed_level_;
     double value_ = 0;
+    size_t losses0_ = 0;  // the run's losses when the order began
 
     void observe(const ScreenSeen& s);
     bool next_job();

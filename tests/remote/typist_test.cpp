@@ -191,3 +191,23 @@ TEST(Typist, AnAbandonedOrderIsNotStarted) {
 
 }  // namespace
 }  // namespace velkor::test
+
+namespace velkor::test {
+namespace {
+
+// A trace whose frame could not be saved: the run lost it, and the order
+// says so.
+TEST(Typist, WhatTheRunLostDuringAnOrderIsItsError) {
+    plat::SimUnit unit(dc(0.5));
+    Rig r(&unit);
+    r.h.session.outputs.save_dir = r.w.file("gone");  // never made: no frame can be written there
+    r.order({{K::Digitize}});
+    EXPECT_EQ(r.run(30'000'000), 0);
+    ASSERT_TRUE(r.jobs[0]->done);
+    EXPECT_EQ(r.jobs[0]->error.code, err::execution);
+    ASSERT_FALSE(r.h.session.report.losses().empty());
+    EXPECT_EQ(r.jobs[0]->error.info, r.h.session.report.losses().back());
+}
+
+}  // namespace
+}  // namespace velkor::test
