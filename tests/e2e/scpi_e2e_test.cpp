@@ -29,10 +29,13 @@ TEST_P(ScpiEndToEnd, Holds) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScpiEndToEnd,
                          ::testing::Values("idn_pyvisa", "idn_lxi", "period_on_the_wire", "trigger_read_back",
                                            "frame_as_saved", "frequency", "voltmeter", "each_error", "four_clients",
-                                           "client_that_never_reads", "abuse", "sigterm_with_clients"),
+                                           "client_that_never_reads", "abuse", "sigterm_with_clients",
+                                           "docs_ci_capture"),
                          [](const auto& info) { return std::string(info.param); });
 
 const char* const title = "MORLESK VELKOR Rev 1.0";
+// What a busy machine may take to show a screen.
+constexpr std::chrono::seconds limit(60);
 
 // The port a velkor under tmux said it listens on.
 int scpi_port(const Tmux& t) {
@@ -62,14 +65,22 @@ std::string ask(int port, const std::string& line) {
     return r.out;
 }
 
+// The two terminals, once both have drawn what they will: the same text.
+void expect_same_screens(const Tmux& remote, const Tmux& hand) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (remote.text() != hand.text() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    expect_same_screens(remote, hand);
+}
+
 // A client's settings, the voltmeter and a trace leave the terminal as a
 // person's keys for them would: the same menu, the same scope screen.
 TEST(ScpiEndToEnd, AClientLeavesTheScreensAsTheSameKeysByHand) {
     const std::string args = "--signal dc,offset=0.3";
     Tmux remote(args + " --scpi 127.0.0.1:0");
     Tmux hand(args);
-    ASSERT_TRUE(remote.wait_for(title)) << remote.text();
-    ASSERT_TRUE(hand.wait_for(title)) << hand.text();
+    ASSERT_TRUE(remote.wait_for(title, limit)) << remote.text();
+    ASSERT_TRUE(hand.wait_for(title, limit)) << hand.text();
     int port = scpi_port(remote);
     ASSERT_GT(port, 0) << slurp(remote.dir() + "/stderr.txt");
 
@@ -81,34 +92,32 @@ TEST(ScpiEndToEnd, AClientLeavesTheScreensAsTheSameKeysByHand) {
     hand.keys("F4");
     for (int i = 0; i < 6; ++i) hand.keys("F5");
     ASSERT_TRUE(hand.set_period(60)) << hand.text();
-    ASSERT_TRUE(hand.wait_for("TRIGGER position : 2/8")) << hand.text();
-    ASSERT_TRUE(remote.wait_for("ACQUISITION period :  60 uS")) << remote.text();
-    EXPECT_EQ(remote.text(), hand.text());
+    ASSERT_TRUE(hand.wait_for("TRIGGER position : 2/8", limit)) << hand.text();
+    ASSERT_TRUE(remote.wait_for("ACQUISITION period :  60 uS", limit)) << remote.text();
+    expect_same_screens(remote, hand);
 
     // A reading: into the voltmeter and back to the menu.
     std::string volts = ask(port, "READ?");
     EXPECT_NEAR(std::stod(volts), 0.3, 2.4 / 128) << volts;
     hand.keys("F1");
-    ASSERT_TRUE(hand.wait_for("Voltage")) << hand.text();
+    ASSERT_TRUE(hand.wait_for("Voltage", limit)) << hand.text();
     hand.keys("Escape");
-    ASSERT_TRUE(hand.wait_for(title)) << hand.text();
-    EXPECT_EQ(remote.text(), hand.text());
+    ASSERT_TRUE(hand.wait_for(title, limit)) << hand.text();
+    expect_same_screens(remote, hand);
 
     // One trace in SINGLE: the scope stays up with it, as F7 leaves it.
     EXPECT_EQ(ask(port, "DIG;*OPC?"), "1\n");
     hand.keys("F7");
-    ASSERT_TRUE(hand.wait_for("MODE sing")) << hand.text();
-    ASSERT_TRUE(remote.wait_for("MODE sing")) << remote.text();
+    ASSERT_TRUE(hand.wait_for("MODE sing", limit)) << hand.text();
+    ASSERT_TRUE(remote.wait_for("MODE sing", limit)) << remote.text();
     // Both show the same flat trace once drawn.
-    for (int i = 0; i < 500 && remote.text() != hand.text(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(remote.text(), hand.text());
+    expect_same_screens(remote, hand);
 
     EXPECT_EQ(ask(port, "STOP;*OPC?"), "1\n");
     hand.keys("Escape");
-    ASSERT_TRUE(hand.wait_for(title)) << hand.text();
-    ASSERT_TRUE(remote.wait_for(title)) << remote.text();
-    EXPECT_EQ(remote.text(), hand.text());
+    ASSERT_TRUE(hand.wait_for(title, limit)) << hand.text();
+    ASSERT_TRUE(remote.wait_for(title, limit)) << remote.text();
+    expect_same_screens(remote, hand);
     remote.keys("F10");
     EXPECT_EQ(remote.wait_exit(), 0);
 }

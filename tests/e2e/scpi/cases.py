@@ -267,9 +267,21 @@ def sigterm_with_clients():
         check(got == b"", "the socket was not closed: %r" % got)
 
 
+def docs_ci_capture():
+    """The CI capture of docs/scpi.md, run as it stands there."""
+    import re
+    doc = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../docs/scpi.md")).read()
+    block = re.search(r"## A capture in CI.*?```sh\n(.*?)```", doc, re.S).group(1)
+    env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(BINARY)) + ":" + os.environ["PATH"])
+    r = subprocess.run(["bash", "-e", "-c", block], env=env, capture_output=True, text=True, timeout=REPLY_S * 4)
+    check(r.returncode == 0, "status %d: %s %s" % (r.returncode, r.stdout, r.stderr))
+    check(r.stdout.startswith("frequency "), r.stdout)
+    check(os.path.exists("frames/scope-0001.csv"), "the frame DIG took")
+
+
 CASES = {f.__name__: f for f in (idn_pyvisa, idn_lxi, period_on_the_wire, trigger_read_back, frame_as_saved,
                                  frequency, voltmeter, each_error, four_clients, client_that_never_reads, abuse,
-                                 sigterm_with_clients)}
+                                 sigterm_with_clients, docs_ci_capture)}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]]()
