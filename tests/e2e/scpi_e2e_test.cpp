@@ -70,7 +70,7 @@ void expect_same_screens(const Tmux& remote, const Tmux& hand) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (remote.text() != hand.text() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    expect_same_screens(remote, hand);
+    EXPECT_EQ(remote.text(), hand.text());
 }
 
 // A client's settings, the voltmeter and a trace leave the terminal as a
