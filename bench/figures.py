@@ -5,10 +5,11 @@ machine as idle as you can have it; nothing is asserted.
 
     bench/figures.py BUILD_DIR [WHAT...]
 
-WHAT (all by default): passes cpu trace readings frames startup memory window
+WHAT (all by default): passes cpu trace readings frames startup memory window metrics
 """
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -168,6 +169,63 @@ def fig_window(build):
         print(f"  {name}: {min(ms):.2f} to {max(ms):.2f} ms")
 
 
+def fig_metrics(binary, scrapers=50, seconds=20):
+    """The scope's passes a second alone and under 50 scrapers at once, and
+    what those scrapers get: scrapes a second and their latency."""
+    import http.client
+    import re
+    import threading
+    print("docs/metrics.md (Never in the run's way): passes a second with and without 50 scrapers:")
+    d = tempfile.mkdtemp(prefix="velkor-bench-")
+    with open(os.path.join(d, "VELKOR.CFG"), "w") as f:
+        f.write("278\n")
+    p = subprocess.Popen([os.path.abspath(binary), "--display", "none", "--keys", "F7", "--metrics", "0"], cwd=d,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    port = int(re.search(r":(\d+)$", p.stderr.readline().decode().strip()).group(1))
+
+    def scrape():
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+        c.request("GET", "/metrics")
+        body = c.getresponse().read().decode()
+        c.close()
+        return body
+
+    def passes():
+        return float(re.search(r"^velkor_scope_passes_total (\S+)$", scrape(), re.M).group(1))
+
+    def rate(during):
+        a, t0 = passes(), time.monotonic()
+        during()
+        return (passes() - a) / (time.monotonic() - t0)
+
+    time.sleep(2)
+    alone = rate(lambda: time.sleep(seconds))
+    latencies = []
+
+    def scraper(stop):
+        while time.monotonic() < stop:
+            t = time.monotonic()
+            scrape()
+            latencies.append(time.monotonic() - t)
+
+    def load():
+        stop = time.monotonic() + seconds
+        threads = [threading.Thread(target=scraper, args=(stop,)) for _ in range(scrapers)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    loaded = rate(load)
+    p.terminate()
+    p.wait()
+    shutil.rmtree(d, ignore_errors=True)
+    latencies.sort()
+    print(f"  {alone:.2f} passes a second alone, {loaded:.2f} under {scrapers} scrapers")
+    print(f"  {len(latencies) / seconds:,.0f} scrapes a second; latency median "
+          f"{latencies[len(latencies) // 2] * 1000:.1f} ms, 99th percentile "
+          f"{latencies[len(latencies) * 99 // 100] * 1000:.1f} ms")
+
+
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
@@ -182,6 +240,7 @@ def main():
         "startup": lambda: fig_startup(build, binary),
         "memory": lambda: fig_memory(binary),
         "window": lambda: fig_window(build),
+        "metrics": lambda: fig_metrics(binary),
     }
     chosen = sys.argv[2:] or list(figs)
     for what in chosen:

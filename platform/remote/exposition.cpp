@@ -111,7 +111,8 @@ void run_metrics(Writer& w, const RunSnapshot& s) {
     w.family("velkor_screen", Kind::Gauge, "", "1 for the program's screen on view: menu, dvm, scope, info or none.");
     for (int screen : {0, int(SCREEN_MENU), int(SCREEN_DVM), int(SCREEN_SCOPE), int(SCREEN_INFO)})
         w.sample("velkor_screen", screen == s.screen ? 1 : 0, std::string("screen=\"") + screen_name(screen) + "\"");
-    w.counter("velkor_frames_saved_total", "Frames of the oscilloscope saved by --save.", double(s.counts.frames_saved));
+    w.counter("velkor_frames_saved_total", "Frames of the oscilloscope saved by --save.",
+              double(s.counts.frames_saved));
     w.counter("velkor_frames_recorded_total", "Passes of the oscilloscope kept by --record.",
               double(s.counts.frames_recorded));
     w.counter("velkor_losses_total", "Outputs that could not be written (each makes the run end with status 1).",

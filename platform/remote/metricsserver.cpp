@@ -33,7 +33,8 @@ struct MetricsRequest {
         const MetricsServer& server = *static_cast<const MetricsServer*>(cls);
         const std::string_view m(method);
         const char* plain = "text/plain; charset=utf-8";
-        if (std::string_view(url) != "/metrics") return answer(c, MHD_HTTP_NOT_FOUND, "not found: try /metrics\n", plain);
+        if (std::string_view(url) != "/metrics")
+            return answer(c, MHD_HTTP_NOT_FOUND, "not found: try /metrics\n", plain);
         if (m != "GET" && m != "HEAD")
             return answer(c, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD\n", plain, "GET, HEAD");
         const char* accept = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT);

@@ -22,7 +22,7 @@ TEST_P(Metrics, EndToEnd) {
 
 INSTANTIATE_TEST_SUITE_P(E2e, Metrics,
                          testing::Values("promtool", "prometheus", "sine", "loss", "parallel", "badrequests",
-                                         "refused", "docs"),
+                                         "fullfs", "refused", "docs"),
                          [](const auto& i) { return std::string(i.param); });
 
 }  // namespace

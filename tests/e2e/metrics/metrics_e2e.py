@@ -267,6 +267,33 @@ def case_loss(tmp):
     check(any("dvm log" in line for line in v.lines), "the loss is told on standard error: %r" % v.lines)
 
 
+def case_fullfs(tmp):
+    """The voltmeter's log on a file system that fills: the loss is counted.
+    Needs root for the tmpfs (CI runs as root); says so and passes otherwise."""
+    fs = os.path.join(tmp, "fs")
+    os.mkdir(fs)
+    if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", fs]).returncode:
+        print("skipped: no tmpfs can be mounted here (needs root)")
+        return
+    try:
+        v = Velkor(["--keys", "F1", "--signal", "dc,offset=0.5", "--dvm-log", os.path.join(fs, "dvm.csv")], tmp)
+        try:
+            poll("readings", scraped_once(v, lambda s: s.get("velkor_dvm_readings_total", 0) > 0))
+            fd = os.open(os.path.join(fs, "fill"), os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"x" * 4096):
+                    pass
+            except OSError:
+                pass  # full
+            os.close(fd)
+            poll("velkor_losses_total to count the full disk",
+                 scraped_once(v, lambda s: s["velkor_losses_total"] >= 1))
+        finally:
+            v.stop()
+    finally:
+        subprocess.run(["umount", "-l", fs])
+
+
 def pass_rate(v, seconds):
     a = samples(scrape(v.port)[2])["velkor_scope_passes_total"]
     t0 = time.monotonic()

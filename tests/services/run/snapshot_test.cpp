@@ -16,7 +16,10 @@
 #include "port/nounit.h"
 #include "port/sim/simunit.h"
 #include "port/tap.h"
+#include "formats/table.h"
 #include "services/outputs/measure.h"
+#include "services/outputs/record.h"
+#include "services/outputs/saveframe.h"
 #include "services/run/publish.h"
 #include "services/run/run.h"
 #include "services/run/snapshot.h"
@@ -247,6 +250,30 @@ TEST(RunSnapshot, AUnitThatDoesNotAnswerIsNotResponding) {
     for (const auto& s : r.screens.seen) answered_before |= s->unit_responding;
     EXPECT_TRUE(answered_before);
     EXPECT_FALSE(r.board.latest()->unit_responding);
+}
+
+// Frames saved by --save and kept by --record, and outputs lost, are counted as they happen, a
+// loss each time even when its line is the same.
+TEST(RunSnapshot, RecordedFramesAndEveryLossAreCounted) {
+    plat::SimUnit unit(plat::SignalSpec{});
+    Rig r(&unit);
+    plat::Recorder rec(r.w.path(), 3, plat::linked_formats());
+    r.h.session.outputs.recorder = &rec;
+    r.h.session.outputs.save_dir = r.w.file("saved");
+    r.h.session.outputs.formats = &plat::linked_formats();
+    std::string error;
+    ASSERT_TRUE(plat::make_save_dir(r.h.session.outputs.save_dir, error)) << error;
+    r.screens.add(key::F7, 0);
+    r.screens.add(' ', 5'000'000);
+    r.screens.add(key::F10, 6'000'000);
+    EXPECT_EQ(r.h.run(), 0);
+    EXPECT_EQ(r.board.latest()->counts.frames_recorded, 3u);
+    EXPECT_EQ(r.board.latest()->counts.frames_saved, 1u) << "the frame the scope closed on";
+    EXPECT_EQ(r.board.latest()->counts.losses, 0u);
+    r.h.session.report.lost("dvm log: full");
+    r.h.session.report.lost_on_closing("dvm log: full");
+    EXPECT_EQ(r.board.latest()->counts.losses, 2u);
+    EXPECT_EQ(r.h.session.report.losses().size(), 1u) << "the line is said once";
 }
 
 // Without a board the run publishes nothing and pays nothing; the hooks
