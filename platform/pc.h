@@ -11,6 +11,7 @@
 
 namespace velkor::plat {
 
+class KeyFeed;
 class KeyScript;
 class Lpt;
 class PortTap;
@@ -21,6 +22,7 @@ struct Pc {
     Framebuffer fb;
     KeyQueue keys;
     KeyScript* script = nullptr;  // keys typed for the user (--keys); null: none
+    KeyFeed* feed = nullptr;      // keys typed for a client away from the PC (--scpi); null: none
     Lpt* port = nullptr;
     PortTap* tap = nullptr;  // sees every port access, e.g. the wire trace
 };

@@ -22,6 +22,7 @@ test_packages=(
   libfuse3-dev fuse3
   sox sigrok-cli zip unzip gnuplot-nox pulseview python3 time
   strace
+  python3-pyvisa python3-pyvisa-py lxi-tools
   prometheus python3-prometheus-client
   lintian mandoc groff man-db desktop-file-utils bash-completion
   locales

@@ -33,6 +33,7 @@
 #include "presenter.h"
 #include "remote/listenaddr.h"
 #include "remote/metricsserver.h"
+#include "remote/scpiserver.h"
 #include "services/run/breachreport.h"
 #include "services/outputs/dvmwatch.h"
 #include "services/outputs/isotime.h"
@@ -56,6 +57,7 @@ struct Wiring {
     // Before the servers that read it, so that it outlives them.
     std::unique_ptr<SnapshotBoard> board;
     std::unique_ptr<MetricsServer> metrics;
+    std::unique_ptr<ScpiServer> scpi;
     std::unique_ptr<PortDevice> device;
     std::unique_ptr<Lpt> port;
     std::unique_ptr<WireTrace> trace;
@@ -78,6 +80,9 @@ struct Wiring {
         if (done) return;
         done = true;
         if (metrics) metrics->stop();  // no scrape reads the run while it ends
+        // The SCPI clients' sockets close too: nothing of theirs waits on the end.
+        pc.feed = nullptr;
+        scpi.reset();
         if (presenter) {
             presenter->finish();
             for (const std::string& line : presenter->cut()) run.report.tell_at_end(line);
@@ -115,13 +120,17 @@ std::optional<int> answered_at_once(const Options& o) {
     if (!o.help && !o.help_options && !o.version && !o.list_ports) return std::nullopt;
     std::signal(SIGXFSZ, SIG_IGN);  // so that such a write fails with EFBIG
     int status = 0;
+    // A long answer is written out while it is put, so the reason is the
+    // first failed write's, kept before anything else can set errno.
+    errno = 0;
     if (o.help) std::fputs(usage_text().c_str(), stdout);
     else if (o.help_options) std::fputs(option_list().c_str(), stdout);
     else if (o.version) print_version(stdout);
     else status = list_ports(stdout);
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int err = errno ? errno : EIO;
+    int err = std::ferror(stdout) ? errno : 0;
+    if (std::fflush(stdout) != 0 && !err) err = errno;
+    if (std::ferror(stdout)) {
+        if (!err) err = EIO;
         wiring.say(std::string("cannot write the answer to standard output: ") + std::strerror(err));
         return 1;
     }
@@ -210,6 +219,13 @@ void wire_servers(const Options& o) {
         tell_listening("metrics", fd);
         wiring.metrics = MetricsServer::start(fd, board_for_servers(o), error);
         if (!wiring.metrics) fail(error);
+    }
+    if (o.scpi) {
+        int fd = open_listener(*o.scpi, error);
+        if (fd < 0) fail("--scpi " + error);
+        tell_listening("scpi", fd);
+        wiring.scpi = std::make_unique<ScpiServer>(fd, board_for_servers(o));
+        wiring.pc.feed = &wiring.scpi->typist();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "keyboard/keyscript.h"
+#include "remote/listenaddr.h"
 #include "port/sim/signalparse.h"
 #include "remote/listenaddr.h"
 
@@ -49,6 +50,7 @@ struct Options {
     std::optional<std::string> record_dir;    // where every pass of the scope is kept
     long record_max = 1000;                   // the most frames a recording keeps
     std::optional<std::string> dvm_log;       // CSV file the voltmeter's readings are appended to
+    std::optional<ListenAddr> scpi;           // where the SCPI server listens
     Display display = Display::Terminal;
     bool verbose = false;
     KeySteps keys;  // --keys and --keys-file, in the order given

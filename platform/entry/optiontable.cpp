@@ -217,6 +217,17 @@ std::vector<OptionRow> make_table() {
          .parse = [](Options& o, const std::string& v, std::string& e) {
              return names_a_file("--inspect", v, e) && path(o.inspect, v);
          }},
+        {.name = "--scpi",
+         .value = "[ADDR:]PORT",
+         .help = "serve SCPI commands (IEEE 488.2, as pyvisa and lxi send them) on a TCP port, on 127.0.0.1 "
+                 "unless ADDR is given (0.0.0.0: every network, with no login); port 0 takes a free one, told on "
+                 "standard error as \"scpi listening on ADDR:PORT\"",
+         .parse =
+             [](Options& o, const std::string& v, std::string& e) {
+                 o.scpi = parse_listen_addr(v, e);
+                 if (!o.scpi) e = "bad value for --scpi: " + e;
+                 return o.scpi.has_value();
+             }},
         {.name = "--list-ports",
          .help = "list the parallel ports found, then exit",
          .parse = [](Options& o, const std::string&, std::string&) { return o.list_ports = true; }},

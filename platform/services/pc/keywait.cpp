@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "keyboard/keyscript.h"
+#include "services/pc/keyfeed.h"
 #include "pc.h"
 #include "presenter.h"
 #include "services/run/run.h"
@@ -77,7 +78,7 @@ std::string what_it_showed(const Pc& p, const Run& r) {
 
 // When the script next wants to be asked; UINT64_MAX when it has nothing
 // more to type.
-uint64_t offer(Pc& p, Run& r, bool for_word) {
+uint64_t offer_script(Pc& p, Run& r, bool for_word) {
     if (!p.script || waiting(p, for_word)) return UINT64_MAX;
     KeyScript::Turn turn = p.script->ask(p.clock.now(), [&](const std::string& t) { return shows(p, r, t); });
     if (turn.key) p.keys.push(*turn.key);
@@ -94,6 +95,18 @@ uint64_t offer(Pc& p, Run& r, bool for_word) {
         end_run(1);
     }
     return turn.look_again_us;
+}
+
+// The script's keys first (the presets set up the run), then the feed's. The
+// feed looks at every ask (it reads the screen) and types only when no key
+// waits; while it is there, a wait for keys asks it again and again.
+uint64_t offer(Pc& p, Run& r, bool for_word) {
+    uint64_t look = offer_script(p, r, for_word);
+    if (p.feed) {
+        if (auto k = p.feed->offer(p, r, waiting(p, for_word))) p.keys.push(*k);
+        look = std::min(look, p.clock.now() + KeyFeed::ask_every_us);
+    }
+    return look;
 }
 
 }  // namespace
