@@ -216,14 +216,14 @@ void wire_servers(const Options& o) {
     if (o.metrics) {
         int fd = open_listener(*o.metrics, error);
         if (fd < 0) fail("--metrics " + error);
-        tell_listening("metrics", fd);
+        wiring.say(listening_line("metrics", fd));
         wiring.metrics = MetricsServer::start(fd, board_for_servers(o), error);
         if (!wiring.metrics) fail(error);
     }
     if (o.scpi) {
         int fd = open_listener(*o.scpi, error);
         if (fd < 0) fail("--scpi " + error);
-        tell_listening("scpi", fd);
+        wiring.say(listening_line("scpi", fd));
         wiring.scpi = std::make_unique<ScpiServer>(fd, board_for_servers(o));
         wiring.pc.feed = &wiring.scpi->typist();
     }

@@ -123,10 +123,8 @@ std::string bound_address(int fd) {
     return text_of(addr);
 }
 
-void tell_listening(std::string_view what, int fd, std::FILE* out) {
-    std::string line = "velkor: " + std::string(what) + " listening on " + bound_address(fd) + "\n";
-    std::fputs(line.c_str(), out);
-    std::fflush(out);
+std::string listening_line(std::string_view what, int fd) {
+    return std::string(what) + " listening on " + bound_address(fd);
 }
 
 }  // namespace velkor::plat

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +28,8 @@ int open_listener(const ListenAddr& addr, std::string& error);
 // system chose for 0); empty when it cannot tell.
 std::string bound_address(int fd);
 
-// "velkor: metrics listening on 127.0.0.1:9100", one line on out.
-void tell_listening(std::string_view what, int fd, std::FILE* out = stderr);
+// "metrics listening on 127.0.0.1:9100": the line a run tells, as it tells
+// every line (with its time where there is no display).
+std::string listening_line(std::string_view what, int fd);
 
 }  // namespace velkor::plat

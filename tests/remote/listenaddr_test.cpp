@@ -90,11 +90,7 @@ TEST(Listener, PortZeroIsAFreePortThatTheLineNames) {
     EXPECT_EQ(connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     close(c);
 
-    char buf[200] = {};
-    std::FILE* out = fmemopen(buf, sizeof buf, "w");
-    plat::tell_listening("metrics", fd, out);
-    std::fclose(out);
-    EXPECT_EQ(std::string(buf), "velkor: metrics listening on " + where + "\n");
+    EXPECT_EQ(plat::listening_line("metrics", fd), "metrics listening on " + where);
 
     // The same port again is in use: one line that names it.
     auto again = plat::parse_listen_addr(where, error);
