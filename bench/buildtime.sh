@@ -27,6 +27,7 @@ shift $((OPTIND - 1))
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 dir=${1:-$(mktemp -d /tmp/velkor-buildtime-XXXXXX)}
 mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
 [[ $keep -eq 1 || $# -gt 0 ]] || trap 'rm -rf "$dir"' EXIT
 clone=$dir/velkor
 rm -rf "$clone"
