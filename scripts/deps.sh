@@ -22,6 +22,8 @@ test_packages=(
   libfuse3-dev fuse3
   sox sigrok-cli zip unzip gnuplot-nox pulseview python3 time
   strace
+  # systemd-analyze, which checks the log service's unit as installed
+  systemd
   lintian mandoc groff man-db desktop-file-utils bash-completion
   locales
 )
