@@ -80,11 +80,12 @@ bench: build-tests
 
 # The program, its modules, manual page, completion, desktop entry, decoder
 # and documents under PREFIX (within DESTDIR when given), as the package
-# has them under /usr. After `make`, `sudo make install` installs what was
-# built and writes nothing in the build tree but its list of what it
-# installed, $(BUILD)/install_manifest.txt; a tree never built is built
-# first. That list is what `make uninstall` removes (with the same DESTDIR,
-# which it leaves out).
+# has them under /usr. After `make`, `sudo make install` (as root: make
+# install) installs what was built and writes nothing in the build tree but
+# its lists of what it installed, $(BUILD)/install_manifest.txt, and of the
+# folders it made, $(BUILD)/install_dirs.txt; a tree never built is built
+# first. Those lists are what `make uninstall` removes (with the same
+# DESTDIR, which they leave out), a folder only once empty.
 PREFIX ?= /usr/local
 
 install: $(if $(and $(wildcard $(BUILD)/velkor),$(wildcard $(BUILD)/dist/velkor.1.gz)),,build)
