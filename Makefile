@@ -5,7 +5,14 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = $(basename $(notdir $(filter-out tests/fuzz/driver.cpp,$(wildcard tests/fuzz/*.cpp))))
 JOBS       ?= $(shell nproc)
+# Most tests wait on the PC's clock, a terminal or another process rather
+# than compute, so more of them run at once than there are cores.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 4 )))
 CMAKE_ARGS ?=
+# Warnings are errors where the tests are built (make test, CI, fuzz), with
+# the compiler the tests were written for; a plain build and the package
+# leave them warnings, so that a newer compiler's new warning fails nothing.
+TEST_CMAKE_ARGS = -DVELKOR_WERROR=ON
 
 .PHONY: all deps deps-deb deps-test deps-fuzz build build-tests run test test-release test-asan fuzz bench clean install-decoder \
   install uninstall deb
@@ -36,25 +43,30 @@ run: build
 	@bash scripts/run.sh ./$(BUILD)/velkor $(ARGS)
 
 build-tests: deps-test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON $(TEST_CMAKE_ARGS) \
+	  $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 test: test-release test-asan
 
 test-release: build-tests
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
+# The compile probes (label compile-probe) compile the same files with the
+# same flags in either tree, so they run once, in the tree above.
 test-asan: deps-test
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF \
+	  $(TEST_CMAKE_ARGS) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(TEST_JOBS) -LE compile-probe
 
 # Each fuzz target under libFuzzer for FUZZ_SECONDS, starting from its
 # checked-in corpus; what it finds new goes to $(FUZZ_BUILD)/corpus/, a crash
 # to $(FUZZ_BUILD)/crash-*, and the run stops there.
 fuzz: deps-fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_FUZZ=ON \
-	  -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	  -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF $(TEST_CMAKE_ARGS) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target fuzz-targets -j $(JOBS) -- --no-print-directory
 	@for t in $(FUZZ_TARGETS); do \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
@@ -68,11 +80,12 @@ bench: build-tests
 
 # The program, its modules, manual page, completion, desktop entry, decoder
 # and documents under PREFIX (within DESTDIR when given), as the package
-# has them under /usr. After `make`, `sudo make install` installs what was
-# built and writes nothing in the build tree but its list of what it
-# installed, $(BUILD)/install_manifest.txt; a tree never built is built
-# first. That list is what `make uninstall` removes (with the same DESTDIR,
-# which it leaves out).
+# has them under /usr. After `make`, `sudo make install` (as root: make
+# install) installs what was built and writes nothing in the build tree but
+# its lists of what it installed, $(BUILD)/install_manifest.txt, and of the
+# folders it made, $(BUILD)/install_dirs.txt; a tree never built is built
+# first. Those lists are what `make uninstall` removes (with the same
+# DESTDIR, which they leave out), a folder only once empty.
 PREFIX ?= /usr/local
 
 install: $(if $(and $(wildcard $(BUILD)/velkor),$(wildcard $(BUILD)/dist/velkor.1.gz)),,build)

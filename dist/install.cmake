@@ -24,6 +24,15 @@ foreach(pair "velkor.1;velkor.1.gz" "changelog;changelog.gz")
 endforeach()
 add_custom_target(velkor_dist ALL DEPENDS ${VELKOR_DIST_FILES})
 
+# First, before any file: which of the folders below it does not exist yet.
+# The list is the folders the rules below write in.
+set(VELKOR_INSTALL_DIRS bin lib/velkor share/man/man1 share/libsigrokdecode/decoders/velkor
+  share/bash-completion/completions share/applications share/doc/velkor/docs)
+install(CODE "set(velkor_install_dirs \"${VELKOR_INSTALL_DIRS}\")
+  set(velkor_dirs_file \"${CMAKE_BINARY_DIR}/install_dirs.txt\")
+  set(velkor_source_dir \"${CMAKE_SOURCE_DIR}\")")
+install(SCRIPT dist/installdirs.cmake)
+
 set(VELKOR_DATA_FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(TARGETS velkor RUNTIME DESTINATION bin)
 install(TARGETS velkor_window_module velkor_formats_module LIBRARY DESTINATION lib/velkor
@@ -34,6 +43,8 @@ install(FILES decoders/velkor/__init__.py decoders/velkor/pd.py
 install(FILES dist/velkor.bash-completion DESTINATION share/bash-completion/completions RENAME velkor)
 install(FILES dist/velkor.desktop DESTINATION share/applications)
 install(FILES README.md dist/copyright ${VELKOR_DIST_DIR}/changelog.gz DESTINATION share/doc/velkor)
-install(DIRECTORY docs/ DESTINATION share/doc/velkor/docs FILE_PERMISSIONS ${VELKOR_DATA_FILE_PERMISSIONS})
+install(DIRECTORY docs/ DESTINATION share/doc/velkor/docs FILE_PERMISSIONS ${VELKOR_DATA_FILE_PERMISSIONS}
+  PATTERN velkor-dvm-log.service EXCLUDE)
+install(SCRIPT dist/installunit.cmake)
 
 include(dist/package.cmake)

@@ -10,8 +10,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary and its modules link, as dpkg-shlibdeps finds
-# them; nothing the tests use.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# them (dist/packagedeps.cmake runs it); nothing the tests use.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_VELKOR_LINKED_FILES ${CMAKE_BINARY_DIR}/velkor ${CMAKE_BINARY_DIR}/velkor-window.so
+  ${CMAKE_BINARY_DIR}/velkor-formats.so)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/dist/packagedeps.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sigrok-cli, pulseview, gnuplot")
 set(CPACK_STRIP_FILES ON)
 # The summary, then the long description (CPack indents it, an empty line

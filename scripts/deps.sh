@@ -24,6 +24,8 @@ test_packages=(
   strace
   python3-pyvisa python3-pyvisa-py lxi-tools
   prometheus python3-prometheus-client
+  # systemd-analyze, which checks the log service's unit as installed
+  systemd
   lintian mandoc groff man-db desktop-file-utils bash-completion
   locales
 )

@@ -128,35 +128,86 @@ TEST(Installed, SigrokFindsTheDecoder) {
     EXPECT_EQ(tree.manifest(), tree.files());
 }
 
-// From a tree installed in place and from one staged in a DESTDIR, whose
-// manifest lists the paths without it (PREFIX/bin/velkor): the uninstall given
-// the same DESTDIR removes the staged files, and never the listed paths
-// themselves.
-class Uninstall : public testing::TestWithParam<bool> {};
+// The systemd unit of docs/ as installed: it runs the installed binary, and
+// systemd takes it as it is (systemd-analyze verify also finds the binary
+// it names).
+TEST(Installed, TheLogServiceRunsTheInstalledBinary) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    const std::string unit = slurp(tree.prefix() + "/share/doc/velkor/docs/velkor-dvm-log.service");
+    EXPECT_EQ(exec_start(unit), tree.prefix() + "/bin/velkor") << unit;
+    // Nothing else changed from the repository's.
+    const std::string source = slurp(VELKOR_SOURCE_DIR "/docs/velkor-dvm-log.service");
+    EXPECT_EQ(unit, replaced(source, "\nExecStart=/usr/local/bin/velkor ", "\nExecStart=" + tree.bin() + " "));
+    Scratch d;
+    ShellRun verify = verify_unit(unit, d.path());
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    EXPECT_EQ(verify.out, "");
+}
 
-TEST_P(Uninstall, RemovesEveryFileAndVelkorsOwnDirectories) {
-    const bool staged = GetParam();
-    auto tree = staged ? std::make_unique<InstalledTree>(InstalledTree::Staged{}) : std::make_unique<InstalledTree>();
+// From a tree installed in place, one staged in a DESTDIR, whose manifest
+// lists the paths without it (PREFIX/bin/velkor), and one installed into a
+// prefix that has folders already: the uninstall given the same DESTDIR
+// removes the staged files, never the listed paths themselves, and every
+// folder the install made (a new prefix's whole tree) but none that was
+// there before.
+struct UninstallCase {
+    const char* name;
+    bool staged;
+    std::vector<std::string> existing;  // folders below the prefix made before the install
+    std::vector<std::string> left;      // what is left below the scratch folder's install root
+};
+
+class Uninstall : public testing::TestWithParam<UninstallCase> {};
+
+std::vector<std::string> tree_below(const std::string& root) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        paths.push_back(fs::relative(it->path(), root).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST_P(Uninstall, RemovesEveryFileAndTheFoldersTheInstallMade) {
+    const UninstallCase& c = GetParam();
+    std::unique_ptr<InstalledTree> tree;
+    if (c.staged) tree = std::make_unique<InstalledTree>(InstalledTree::Staged{});
+    else if (!c.existing.empty()) tree = std::make_unique<InstalledTree>(InstalledTree::Existing{c.existing});
+    else tree = std::make_unique<InstalledTree>();
     ASSERT_TRUE(tree->ok()) << tree->log();
-    if (staged) {
+    if (c.staged) {
         EXPECT_TRUE(slurp(tree->manifest_file()).starts_with("/velkor-staged-prefix/bin/velkor\n"))
             << slurp(tree->manifest_file());
     }
     ASSERT_FALSE(tree->files().empty());
     std::string args = "-DMANIFEST=" + shell_quote(tree->manifest_file());
-    if (staged) args += " -DDESTDIR=" + shell_quote(tree->destdir());
+    if (c.staged) args += " -DDESTDIR=" + shell_quote(tree->destdir());
     ShellRun gone = run_shell("cmake " + args + " -P " +
                               shell_quote(std::string(VELKOR_SOURCE_DIR) + "/dist/uninstall.cmake") + " 2>&1");
     EXPECT_EQ(gone.status, 0) << gone.out;
     EXPECT_EQ(tree->files(), std::vector<std::string>{}) << gone.out;
-    for (const char* dir : {"lib/velkor", "share/doc/velkor", "share/libsigrokdecode/decoders/velkor"})
-        EXPECT_FALSE(fs::exists(tree->prefix() + "/" + dir)) << dir;
+    // The staged tree's root is the DESTDIR, the others' the scratch
+    // folder's usr/, which a new prefix's uninstall takes away too.
+    const std::string root = c.staged ? tree->destdir() : tree->root() + "/usr";
+    EXPECT_EQ(tree_below(root), c.left) << gone.out;
+    if (!c.staged && c.existing.empty()) {
+        EXPECT_FALSE(fs::exists(root)) << gone.out;
+    }
     for (const std::string& line : lines_of(gone.out))
-        EXPECT_NE(line.find(tree->prefix() + "/"), std::string::npos) << "outside the tree: " << line;
+        EXPECT_NE(line.find(root + "/"), std::string::npos) << "outside the tree: " << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Installed, Uninstall, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Staged" : "InPlace"; });
+INSTANTIATE_TEST_SUITE_P(
+    Installed, Uninstall,
+    testing::Values(UninstallCase{"InPlace", false, {}, {}}, UninstallCase{"Staged", true, {}, {}},
+                    UninstallCase{"IntoFoldersThatWereThere",
+                                  false,
+                                  {"bin", "share/applications", "share/man/man1"},
+                                  {"local", "local/bin", "local/share", "local/share/applications", "local/share/man",
+                                   "local/share/man/man1"}}),
+    [](const testing::TestParamInfo<UninstallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace velkor::test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace velkor::test {
@@ -34,6 +35,23 @@ ShellRun run_locked(const std::string& cmd) {
                      shell_quote(cmd) + " </dev/null 2>&1");
 }
 
+std::string exec_start(const std::string& unit) {
+    for (const std::string& line : lines_of(unit))
+        if (line.starts_with("ExecStart=")) return line.substr(10, line.find(' ') - 10);
+    return "";
+}
+
+ShellRun verify_unit(const std::string& unit, const std::string& dir) {
+    std::ofstream(dir + "/velkor-dvm-log.service") << unit;
+    return run_shell("cd " + shell_quote(dir) + " && systemd-analyze verify ./velkor-dvm-log.service </dev/null 2>&1");
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -43,6 +61,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 InstalledTree::InstalledTree() : prefix_(scratch_.path() + "/usr/local"), here_(prefix_) { install(); }
 
+InstalledTree::InstalledTree(const Existing& existing) : prefix_(scratch_.path() + "/usr/local"), here_(prefix_) {
+    for (const std::string& d : existing.dirs) fs::create_directories(here_ + "/" + d);
+    install();
+}
+
 InstalledTree::InstalledTree(Staged) : destdir_(scratch_.path() + "/stage"), prefix_("/velkor-staged-prefix"), here_(destdir_ + prefix_) {
     install();
 }
@@ -51,7 +74,8 @@ void InstalledTree::install() {
     const std::string b = shell_quote(build_dir());
     ShellRun r = run_locked((destdir_.empty() ? "" : "DESTDIR=" + shell_quote(destdir_) + " ") + "cmake --install " + b +
                             " --prefix " + shell_quote(prefix_) + " && cp " + b + "/install_manifest.txt " +
-                            shell_quote(manifest_file()));
+                            shell_quote(manifest_file()) + " && cp " + b + "/install_dirs.txt " +
+                            shell_quote(scratch_.path() + "/install_dirs.txt"));
     log_ = r.out;
     ok_ = r.status == 0;
 }

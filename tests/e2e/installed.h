@@ -36,6 +36,12 @@ public:
     // would find nothing to remove.
     struct Staged {};
     explicit InstalledTree(Staged);
+    // Installs under <scratch>/usr/local, where these folders below the
+    // prefix were made before (as a machine has its bin/).
+    struct Existing {
+        std::vector<std::string> dirs;
+    };
+    explicit InstalledTree(const Existing& existing);
     bool ok() const { return ok_; }
     const std::string& log() const { return log_; }
     const std::string& root() const { return scratch_.path(); }
@@ -43,6 +49,8 @@ public:
     const std::string& prefix() const { return here_; }
     const std::string& destdir() const { return destdir_; }
     std::string bin() const { return here_ + "/bin/velkor"; }
+    // The install's manifest, and beside it the list of the folders it made,
+    // copied out of the build tree.
     std::string manifest_file() const { return scratch_.path() + "/install_manifest.txt"; }
     // What the install wrote, as paths below the prefix ("bin/velkor"), sorted.
     std::vector<std::string> manifest() const;
@@ -62,6 +70,16 @@ private:
 // Runs a command line with the build tree's install lock held, stdin from
 // /dev/null, stdout and stderr together.
 ShellRun run_locked(const std::string& cmd);
+
+// The program a systemd unit's ExecStart runs ("" when it has none).
+std::string exec_start(const std::string& unit);
+
+// systemd-analyze verify of the unit's text, as velkor-dvm-log.service in
+// the folder given.
+ShellRun verify_unit(const std::string& unit, const std::string& dir);
+
+// The text with every `from` in it replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
 
 // The lines of text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);

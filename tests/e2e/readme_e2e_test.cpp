@@ -1,7 +1,9 @@
-// The README's gnuplot examples, as printed there, on the files a real run
-// saved: each ends well and draws (a PNG, a text plot, a line of stats), so
-// the examples cannot drift from what velkor writes or from the gnuplot the
-// tests install.
+// The gnuplot examples of the README and of the manual page, as printed
+// there, on the files a real run saved: each ends well and draws (a PNG, a
+// text plot, a line of stats), and a plot's key names its column as the
+// file does (freq_hz, not gnuplot's enhanced text freq subscript h), so the
+// examples cannot drift from what velkor writes or from the gnuplot the
+// tests install (gnuplot-nox, which has no window).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,20 +21,22 @@
 namespace velkor::test {
 namespace {
 
-// Every command of the README's code blocks that starts with "gnuplot ",
-// with its continued lines joined.
-std::vector<std::string> gnuplot_examples(const std::string& readme) {
+// Every command that starts with "gnuplot -", with its continued lines
+// joined: in the README's code blocks (fenced), or anywhere in the manual
+// page as man prints it (indented).
+std::vector<std::string> gnuplot_examples(const std::string& text, bool fenced) {
     std::vector<std::string> found;
-    std::stringstream s(readme);
-    bool in_code = false;
+    std::stringstream s(text);
+    bool in_code = !fenced;
     std::string command;
     for (std::string line; std::getline(s, line);) {
-        if (line.starts_with("```")) {
+        if (fenced && line.starts_with("```")) {
             in_code = !in_code;
             continue;
         }
         if (!in_code) continue;
-        if (command.empty() && !line.starts_with("gnuplot ")) continue;
+        if (!fenced) line.erase(0, line.find_first_not_of(' '));
+        if (command.empty() && !line.starts_with("gnuplot -")) continue;
         bool more = line.ends_with("\\");
         command += more ? line.substr(0, line.size() - 1) : line;
         if (!more) {
@@ -43,16 +47,29 @@ std::vector<std::string> gnuplot_examples(const std::string& readme) {
     return found;
 }
 
+// What a quoted setting of the command says: "set output 'x.png'" gives
+// x.png for "set output '"; "" when it has none.
+std::string quoted_after(const std::string& cmd, const std::string& what) {
+    size_t at = cmd.find(what);
+    if (at == std::string::npos) return "";
+    at += what.size();
+    return cmd.substr(at, cmd.find('\'', at) - at);
+}
+
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
     return s;
 }
 
-TEST(Readme, GnuplotExamplesDrawTheSavedFiles) {
-    const std::string readme = slurp(VELKOR_SOURCE_DIR "/README.md");
-    const std::vector<std::string> examples = gnuplot_examples(readme);
+TEST(GnuplotExamples, OfTheReadmeAndTheManualPageDrawTheSavedFiles) {
+    std::vector<std::string> examples = gnuplot_examples(slurp(VELKOR_SOURCE_DIR "/README.md"), true);
     ASSERT_GE(examples.size(), 5u) << "the frame, the measurements and the voltmeter log";
+    ShellRun page = run_shell("MANPAGER=cat MANWIDTH=80 man -l " VELKOR_SOURCE_DIR "/dist/velkor.1 2>&1 </dev/null");
+    ASSERT_EQ(page.status, 0) << page.out;
+    const std::vector<std::string> on_page = gnuplot_examples(page.out, false);
+    ASSERT_GE(on_page.size(), 1u) << "the voltmeter log's plot\n" << page.out;
+    examples.insert(examples.end(), on_page.begin(), on_page.end());
 
     // Frames of a frequency that reads a little differently in each, and a
     // voltmeter log, as the README's examples read them.
@@ -77,12 +94,29 @@ TEST(Readme, GnuplotExamplesDrawTheSavedFiles) {
         EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out;
         for (const char* said : {"arning", "ARNING", "rror"})
             EXPECT_EQ(r.out.find(said), std::string::npos) << cmd << "\n" << r.out;
-        size_t out_at = cmd.find("set output '");
-        if (out_at != std::string::npos) {
-            std::string png = cmd.substr(out_at + 12, cmd.find('\'', out_at + 12) - out_at - 12);
+        const std::string png = quoted_after(cmd, "set output '");
+        if (!png.empty()) {
             std::string bytes = slurp(t.dir() + "/" + png);
             EXPECT_TRUE(bytes.starts_with("\x89PNG")) << cmd;
             EXPECT_GT(bytes.size(), 5000u) << "a plot, not an empty picture: " << cmd;
+            // The same plot as SVG, whose text can be read: the key shows
+            // the plotted column's name from the file's header as it is.
+            const std::string svg = replaced(
+                replaced(cmd, "set terminal pngcairo size 800,400", "set terminal svg"), "'" + png + "'", "'key.svg'");
+            ShellRun again = run_shell("cd " + shell_quote(t.dir()) + " && " + svg + " 2>&1 </dev/null");
+            ASSERT_EQ(again.status, 0) << svg << "\n" << again.out;
+            const std::string data = quoted_after(cmd, "plot '");
+            std::smatch column;
+            ASSERT_TRUE(std::regex_search(cmd, column, std::regex(" using [0-9]+:([0-9]+)"))) << cmd;
+            std::string header = slurp(t.dir() + "/" + data);
+            header = header.substr(0, header.find('\n'));
+            std::vector<std::string> names;
+            std::stringstream fields(header);
+            for (std::string f; std::getline(fields, f, ',');) names.push_back(f);
+            const size_t y = std::stoul(column[1]);
+            ASSERT_LE(y, names.size()) << header;
+            EXPECT_NE(slurp(t.dir() + "/key.svg").find("<text>" + names[y - 1] + "</text>"), std::string::npos)
+                << names[y - 1] << " not in the key as it is: " << cmd;
         } else if (cmd.find("terminal dumb") != std::string::npos) {
             EXPECT_GT(std::count(r.out.begin(), r.out.end(), '*'), 50) << cmd << "\n" << r.out;
         } else {
