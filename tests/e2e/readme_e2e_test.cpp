@@ -19,9 +19,9 @@
 namespace velkor::test {
 namespace {
 
-// Every command of the README's code blocks that starts with "gnuplot ",
-// with its continued lines joined.
-std::vector<std::string> gnuplot_examples(const std::string& readme) {
+// Every command of the README's code blocks that starts with start, with
+// its continued lines joined.
+std::vector<std::string> examples_of(const std::string& readme, const std::string& start) {
     std::vector<std::string> found;
     std::stringstream s(readme);
     bool in_code = false;
@@ -32,7 +32,7 @@ std::vector<std::string> gnuplot_examples(const std::string& readme) {
             continue;
         }
         if (!in_code) continue;
-        if (command.empty() && !line.starts_with("gnuplot ")) continue;
+        if (command.empty() && !line.starts_with(start)) continue;
         bool more = line.ends_with("\\");
         command += more ? line.substr(0, line.size() - 1) : line;
         if (!more) {
@@ -51,7 +51,7 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 
 TEST(Readme, GnuplotExamplesDrawTheSavedFiles) {
     const std::string readme = slurp(VELKOR_SOURCE_DIR "/README.md");
-    const std::vector<std::string> examples = gnuplot_examples(readme);
+    const std::vector<std::string> examples = examples_of(readme, "gnuplot ");
     ASSERT_GE(examples.size(), 5u) << "the frame, the measurements and the voltmeter log";
 
     // Frames of a frequency that reads a little differently in each, and a
@@ -92,26 +92,10 @@ TEST(Readme, GnuplotExamplesDrawTheSavedFiles) {
 }
 
 // Every `velkor --display none` command of the README's code blocks on the
-// simulated unit, with its continued lines joined.
+// simulated unit.
 std::vector<std::string> unattended_examples(const std::string& readme) {
-    std::vector<std::string> found;
-    std::stringstream s(readme);
-    bool in_code = false;
-    std::string command;
-    for (std::string line; std::getline(s, line);) {
-        if (line.starts_with("```")) {
-            in_code = !in_code;
-            continue;
-        }
-        if (!in_code) continue;
-        if (command.empty() && !line.starts_with("velkor --display none ")) continue;
-        bool more = line.ends_with("\\");
-        command += more ? line.substr(0, line.size() - 1) : line;
-        if (!more) {
-            if (command.find("--unit hw") == std::string::npos) found.push_back(command);
-            command.clear();
-        }
-    }
+    std::vector<std::string> found = examples_of(readme, "velkor --display none ");
+    std::erase_if(found, [](const std::string& c) { return c.find("--unit hw") != std::string::npos; });
     return found;
 }
 
