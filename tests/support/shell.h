@@ -1,6 +1,6 @@
 // What the tests that drive other programs share: a command line run under
-// sh with its output read whole, a file read whole, its lines, a word quoted
-// for sh.
+// sh with its output read whole, a file read whole, a text cut into lines, a
+// word quoted for sh.
 #pragma once
 
 #include <string>
