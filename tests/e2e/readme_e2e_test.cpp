@@ -21,10 +21,10 @@
 namespace velkor::test {
 namespace {
 
-// Every command that starts with "gnuplot -", with its continued lines
-// joined: in the README's code blocks (fenced), or anywhere in the manual
-// page as man prints it (indented).
-std::vector<std::string> gnuplot_examples(const std::string& text, bool fenced) {
+// Every command that starts with start, with its continued lines joined:
+// in the README's code blocks (fenced), or anywhere in the manual page as
+// man prints it (indented).
+std::vector<std::string> examples_of(const std::string& text, const std::string& start, bool fenced = true) {
     std::vector<std::string> found;
     std::stringstream s(text);
     bool in_code = !fenced;
@@ -36,7 +36,7 @@ std::vector<std::string> gnuplot_examples(const std::string& text, bool fenced) 
         }
         if (!in_code) continue;
         if (!fenced) line.erase(0, line.find_first_not_of(' '));
-        if (command.empty() && !line.starts_with("gnuplot -")) continue;
+        if (command.empty() && !line.starts_with(start)) continue;
         bool more = line.ends_with("\\");
         command += more ? line.substr(0, line.size() - 1) : line;
         if (!more) {
@@ -63,11 +63,11 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 }
 
 TEST(GnuplotExamples, OfTheReadmeAndTheManualPageDrawTheSavedFiles) {
-    std::vector<std::string> examples = gnuplot_examples(slurp(VELKOR_SOURCE_DIR "/README.md"), true);
+    std::vector<std::string> examples = examples_of(slurp(VELKOR_SOURCE_DIR "/README.md"), "gnuplot -");
     ASSERT_GE(examples.size(), 5u) << "the frame, the measurements and the voltmeter log";
     ShellRun page = run_shell("MANPAGER=cat MANWIDTH=80 man -l " VELKOR_SOURCE_DIR "/dist/velkor.1 2>&1 </dev/null");
     ASSERT_EQ(page.status, 0) << page.out;
-    const std::vector<std::string> on_page = gnuplot_examples(page.out, false);
+    const std::vector<std::string> on_page = examples_of(page.out, "gnuplot -", false);
     ASSERT_GE(on_page.size(), 1u) << "the voltmeter log's plot\n" << page.out;
     examples.insert(examples.end(), on_page.begin(), on_page.end());
 
@@ -126,26 +126,10 @@ TEST(GnuplotExamples, OfTheReadmeAndTheManualPageDrawTheSavedFiles) {
 }
 
 // Every `velkor --display none` command of the README's code blocks on the
-// simulated unit, with its continued lines joined.
+// simulated unit.
 std::vector<std::string> unattended_examples(const std::string& readme) {
-    std::vector<std::string> found;
-    std::stringstream s(readme);
-    bool in_code = false;
-    std::string command;
-    for (std::string line; std::getline(s, line);) {
-        if (line.starts_with("```")) {
-            in_code = !in_code;
-            continue;
-        }
-        if (!in_code) continue;
-        if (command.empty() && !line.starts_with("velkor --display none ")) continue;
-        bool more = line.ends_with("\\");
-        command += more ? line.substr(0, line.size() - 1) : line;
-        if (!more) {
-            if (command.find("--unit hw") == std::string::npos) found.push_back(command);
-            command.clear();
-        }
-    }
+    std::vector<std::string> found = examples_of(readme, "velkor --display none ");
+    std::erase_if(found, [](const std::string& c) { return c.find("--unit hw") != std::string::npos; });
     return found;
 }
 

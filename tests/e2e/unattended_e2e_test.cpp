@@ -29,13 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
 // velkor in dir with no terminal (setsid), standard input closed, stdout to
 // out and stderr to err; waits for it and gives its exit status. Bounded by
 // timeout(1), whose status 124 tells a run that did not end.

@@ -114,13 +114,6 @@ TEST(Options, EveryValueGivenIsChecked) {
     EXPECT_EQ(error.substr(0, 25), "bad --signal kind: 'wobbl");
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
 // The text with every run of white space made one space.
 std::string flat(const std::string& text) {
     std::string out;

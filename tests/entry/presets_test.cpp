@@ -24,6 +24,20 @@ plat::Options presets(plat::Display display) {
     return o;
 }
 
+// A run of o with the script's own keys after what o types; its result.
+int run_with_keys(Harness& h, plat::Options o, const char* keys) {
+    std::string error;
+    if (!plat::parse_key_script(keys, o.keys, error)) {
+        ADD_FAILURE() << keys << ": " << error;
+        return -2;
+    }
+    plat::KeyScript script(plat::start_keys(o));
+    h.pc.script = &script;
+    int result = h.run();
+    h.pc.script = nullptr;
+    return result;
+}
+
 void expect_menu_shows_presets(const Harness& h) {
     std::string screen = h.screen();
     for (const char* line : {"F2  - SCOPE mode : NORM", "F3  - TRIGGER level : -0.50", "F4  - TRIGGER slope : -",
@@ -47,12 +61,7 @@ TEST(Presets, GoThroughTheMenusOwnEntryAndF6SendsTheWord) {
 TEST(Presets, AheadOfTheScriptsOwnKeys) {
     WorkDir dir;
     Harness h;
-    plat::Options o = presets(plat::Display::None);
-    std::string error;
-    ASSERT_TRUE(plat::parse_key_script("F2", o.keys, error)) << error;
-    plat::KeyScript script(plat::start_keys(o));
-    h.pc.script = &script;
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(run_with_keys(h, presets(plat::Display::None), "F2"), -1);
     EXPECT_NE(h.screen().find("SCOPE mode : CONTINOUS"), std::string::npos) << "NORM, then one more F2\n" << h.screen();
 }
 
@@ -76,12 +85,7 @@ TEST(Presets, WithNoDisplayTheConfigurationMessageIsAnsweredAndNoted) {
     Harness h;
     plat::SimUnit unit(plat::SignalSpec{});
     h.plug(&unit);
-    plat::Options o = presets(plat::Display::None);
-    std::string error;
-    ASSERT_TRUE(plat::parse_key_script("F2", o.keys, error)) << error;
-    plat::KeyScript script(plat::start_keys(o));
-    h.pc.script = &script;
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(run_with_keys(h, presets(plat::Display::None), "F2"), -1);
     EXPECT_NE(h.screen().find("SCOPE mode : CONTINOUS"), std::string::npos) << "NORM, then the script's F2\n"
                                                                           << h.screen();
     EXPECT_EQ(unit.config_word(), 207);
@@ -100,11 +104,7 @@ TEST(Presets, WithNoDisplayAndAConfigurationFileNothingIsAnswered) {
     Harness h;
     plat::Options o;
     o.display = plat::Display::None;
-    std::string error;
-    ASSERT_TRUE(plat::parse_key_script("F2", o.keys, error)) << error;
-    plat::KeyScript script(plat::start_keys(o));
-    h.pc.script = &script;
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(run_with_keys(h, o, "F2"), -1);
     EXPECT_NE(h.screen().find("SCOPE mode : SINGLE"), std::string::npos) << h.screen();
     EXPECT_TRUE(h.session.report.notices().empty());
 }

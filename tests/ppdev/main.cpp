@@ -6,9 +6,6 @@
 //   velkor-ppdev [--signal S] [--range R] [--modes LIST] [--log FILE] FILE
 //
 // Runs in the foreground until SIGTERM, SIGINT or an unmount of FILE.
-#define FUSE_USE_VERSION 312
-#include <fuse.h>
-#include <fuse_lowlevel.h>
 #include <grp.h>
 #include <linux/parport.h>
 #include <sys/stat.h>
@@ -23,6 +20,7 @@
 #include "ppdev/calllog.h"
 #include "ppdev/port.h"
 #include "ppdev/unit.h"
+#include "support/fuseserve.h"
 
 namespace {
 
@@ -81,20 +79,13 @@ int open(const char*, fuse_file_info* fi) {
     return 0;
 }
 
-// A wait for the port ends on a signal to the caller, as the kernel's does,
-// or when the device is stopping (its loop waits for every call to end).
-bool give_up() {
-    fuse_context* c = fuse_get_context();
-    return fuse_interrupted() != 0 || (c && c->fuse && fuse_session_exited(fuse_get_session(c->fuse)));
-}
-
 int release(const char*, fuse_file_info* fi) {
-    server().port->close(fi->fh, give_up);
+    server().port->close(fi->fh, velkor::test::fuse_call_given_up);
     return 0;
 }
 
 int ioctl(const char*, unsigned int cmd, void*, fuse_file_info* fi, unsigned int, void* data) {
-    return server().port->ioctl(fi->fh, cmd, data, give_up);
+    return server().port->ioctl(fi->fh, cmd, data, velkor::test::fuse_call_given_up);
 }
 
 int read(const char*, char*, size_t size, off_t, fuse_file_info* fi) {
@@ -173,22 +164,8 @@ int main(int argc, char** argv) {
     ops.init = init;
 
     // The group's users may open it, as they may the kernel's device.
-    const char* fuse_argv[] = {argv[0], "-o", "default_permissions,allow_other,fsname=velkor-ppdev,subtype=ppdev"};
-    fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(fuse_argv));
-    fuse* f = fuse_new(&args, &ops, sizeof ops, &s);
-    if (!f) return 1;
-    int status = 1;
-    if (fuse_mount(f, file.c_str()) == 0) {
-        if (fuse_set_signal_handlers(fuse_get_session(f)) == 0) {
-            fuse_loop_config* loop = fuse_loop_cfg_create();
-            // Told to stop is a good end; anything else ending the loop is not.
-            status = fuse_loop_mt(f, loop) == 0 || fuse_session_exited(fuse_get_session(f)) ? 0 : 1;
-            fuse_loop_cfg_destroy(loop);
-            fuse_remove_signal_handlers(fuse_get_session(f));
-        }
-        fuse_unmount(f);
-    }
-    fuse_destroy(f);
+    int status = velkor::test::fuse_serve(
+        argv[0], "default_permissions,allow_other,fsname=velkor-ppdev,subtype=ppdev", ops, &s, file.c_str());
     log.note("stopped");
     return status;
 }

@@ -13,6 +13,7 @@
 #include "remote/typist.h"
 #include "services/run/snapshot.h"
 #include "support/harness.h"
+#include "support/signals.h"
 #include "support/workdir.h"
 
 namespace velkor::test {
@@ -65,13 +66,6 @@ struct Rig {
         return h.run();
     }
 };
-
-plat::SignalSpec dc(double v) {
-    plat::SignalSpec s;
-    s.kind = plat::Wave::Dc;
-    s.offset_v = v;
-    return s;
-}
 
 TEST(Typist, SettingsAreTheMenusOwnKeys) {
     Rig r;

@@ -9,11 +9,8 @@
 // The log says "ready", then "stalled OFFSET" at each read that waits and
 // "interrupted OFFSET" when it gives up. Runs until SIGTERM, SIGINT or an
 // unmount of FILE.
-#define FUSE_USE_VERSION 312
 #include <fcntl.h>
 #include <signal.h>
-#include <fuse.h>
-#include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "support/fuseserve.h"
 
 namespace {
 
@@ -50,11 +49,6 @@ struct Server {
 
 Server& server() { return *static_cast<Server*>(fuse_get_context()->private_data); }
 
-bool giving_up() {
-    fuse_context* c = fuse_get_context();
-    return fuse_interrupted() != 0 || (c && c->fuse && fuse_session_exited(fuse_get_session(c->fuse)));
-}
-
 int getattr(const char* path, struct stat* st, fuse_file_info*) {
     if (std::strcmp(path, "/") != 0) return -ENOENT;
     *st = {};
@@ -74,7 +68,7 @@ int read(const char*, char* buf, size_t size, off_t at, fuse_file_info*) {
     Server& s = server();
     if (at >= s.after && at < s.until) {
         s.note("stalled " + std::to_string(at));
-        while (!giving_up()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!velkor::test::fuse_call_given_up()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         s.note("interrupted " + std::to_string(at));
         return -EINTR;
     }
@@ -142,23 +136,7 @@ int main(int argc, char** argv) {
     ops.open = open;
     ops.read = read;
     ops.init = init;
-    const char* fuse_argv[] = {argv[0], "-o", "fsname=velkor-stallfs,subtype=stallfs"};
-    fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(fuse_argv));
-    fuse* f = fuse_new(&args, &ops, sizeof ops, &s);
-    if (!f) return 1;
-    int status = 1;
-    if (fuse_mount(f, file.c_str()) == 0) {
-        if (fuse_set_signal_handlers(fuse_get_session(f)) == 0) {
-            // Several threads: the interrupt of a read that waits comes as a
-            // request of its own.
-            fuse_loop_config* loop = fuse_loop_cfg_create();
-            status = fuse_loop_mt(f, loop) == 0 || fuse_session_exited(fuse_get_session(f)) ? 0 : 1;
-            fuse_loop_cfg_destroy(loop);
-            fuse_remove_signal_handlers(fuse_get_session(f));
-        }
-        fuse_unmount(f);
-    }
-    fuse_destroy(f);
+    int status = velkor::test::fuse_serve(argv[0], "fsname=velkor-stallfs,subtype=stallfs", ops, &s, file.c_str());
     s.note("stopped");
     std::fclose(s.log);
     return status;

@@ -1,8 +1,10 @@
 // What the tests that drive other programs share: a command line run under
-// sh with its output read whole, a file read whole, a word quoted for sh.
+// sh with its output read whole, a file read whole, a text cut into lines, a
+// word quoted for sh.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace velkor::test {
 
@@ -15,6 +17,9 @@ ShellRun run_shell(const std::string& cmd);
 
 // The file's bytes; empty when it cannot be read.
 std::string slurp(const std::string& path);
+
+// text's lines, without their ends.
+std::vector<std::string> lines(const std::string& text);
 
 // s as one word of a shell command line.
 std::string shell_quote(const std::string& s);

@@ -18,6 +18,7 @@
 #include "support/pngread.h"
 #include "support/readouts.h"
 #include "support/referee.h"
+#include "support/signals.h"
 #include "support/smallfs.h"
 #include "support/workdir.h"
 
@@ -68,13 +69,6 @@ struct LoggedRig {
         r.h.call([] { dvm(); });
     }
 };
-
-SignalSpec dc(double v) {
-    SignalSpec s;
-    s.kind = Wave::Dc;
-    s.offset_v = v;
-    return s;
-}
 
 struct DcCase {
     const char* name;

@@ -24,6 +24,7 @@
 #include "services/run/run.h"
 #include "services/run/snapshot.h"
 #include "support/harness.h"
+#include "support/signals.h"
 #include "support/workdir.h"
 
 namespace velkor::test {
@@ -126,13 +127,6 @@ struct Rig {
         h.session.presenter = &screens;
     }
 };
-
-plat::SignalSpec dc(double v) {
-    plat::SignalSpec s;
-    s.kind = plat::Wave::Dc;
-    s.offset_v = v;
-    return s;
-}
 
 // The voltmeter's readings while its screen is up, then the same reading
 // marked stale once it has closed; the count goes on over a second visit.
