@@ -4,10 +4,6 @@
 // with the replay's line; and a long file, with a note every second, that a
 // stop signal ends with its status.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/child.h"
 #include "e2e/keyvalues.h"
 #include "support/pngread.h"
 #include "support/shell.h"
@@ -225,37 +222,6 @@ TEST_P(InspectRefuses, WithTheReplaysLineAndStatusTwo) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, InspectRefuses, testing::ValuesIn(refusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// velkor --inspect path, its standard output and error to the files named,
-// in dir; killed should the test end first.
-pid_t start_inspect(const std::string& dir, const std::string& path, const std::string& out_file,
-                    const std::string& err_file) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = ::open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execl(VELKOR_BINARY, VELKOR_BINARY, "--inspect", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-// Its exit status, or -1 when it has not ended within limit.
-int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() >= until) return -1;
-        std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // 2^35 samples of silence (64 GiB, sparse) in an RF64 file, whose sizes are
 // 64-bit: minutes of reading for any machine.
 constexpr uint64_t long_count = uint64_t(1) << 35;
@@ -283,7 +249,7 @@ TEST(Inspect, ALongFileIsToldAsItIsReadAndAStopSignalEndsIt) {
         SCOPED_TRACE(sig);
         // Files of each run's own: a line of the last run's is no note of this one.
         const std::string out = d.file("out-" + std::to_string(sig)), err_file = d.file("err-" + std::to_string(sig));
-        pid_t pid = start_inspect(d.path(), "long.wav", out, err_file);
+        pid_t pid = start_child(d.path(), {VELKOR_BINARY, "--inspect", "long.wav"}, out, err_file);
         ASSERT_GT(pid, 0);
         // The first note comes after a second of reading; a loaded machine may take far longer to get there.
         const auto until = std::chrono::steady_clock::now() + 120s;
