@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/keyvalues.h"
 #include "support/pngread.h"
 #include "support/referee.h"
 #include "support/shell.h"
@@ -45,14 +46,6 @@ bool same(const std::optional<Played>& a, const std::optional<Played>& b) {
     auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-5 * std::max(1.0, std::fabs(y)); };
     return a->count == b->count && near(a->first, b->first) && near(a->last, b->last) && near(a->min, b->min) &&
            near(a->max, b->max);
-}
-
-std::map<std::string, std::string> keys(const std::string& out) {
-    std::map<std::string, std::string> k;
-    std::stringstream s(out);
-    for (std::string l; std::getline(s, l);)
-        if (size_t c = l.find(": "); c != std::string::npos) k[l.substr(0, c)] = l.substr(c + 2);
-    return k;
 }
 
 // sigrok-cli's reading: -O csv, the values under the header of units, first
@@ -109,7 +102,7 @@ TEST(Sessions, InspectPlaysWhatSigrokReads) {
         ShellRun v = run_shell(std::string(VELKOR_BINARY) + " --inspect " + shell_quote(path) + " 2>" +
                                shell_quote(path + ".err") + " </dev/null");
         const std::string err = slurp(path + ".err");
-        auto k = keys(v.out);
+        auto k = key_values(v.out);
         std::optional<Played> velkor;
         if (v.status == 0)
             velkor = Played{size_t(std::stoull(k["samples"])), std::stod(k["first"]), std::stod(k["last"]),

@@ -3,10 +3,6 @@
 // while the header or the directory is read, or while the file plays, in
 // the reader thread.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/child.h"
 #include "e2e/stallfile.h"
 #include "support/shell.h"
 #include "support/workdir.h"
@@ -75,39 +72,10 @@ protected:
     }
 };
 
-// velkor replaying path on the voltmeter, stdin from /dev/null, stdout and
-// stderr to files in the folder; killed should the test end first.
+// velkor replaying path on the voltmeter.
 pid_t start_velkor(const std::string& dir, const std::string& path) {
-    const std::vector<std::string> args = {VELKOR_BINARY, "--display", "none",    "--signal",       "file=" + path,
-                                           "--dvm-log",   "dvm.csv",   "--keys", "F1 wait=120 Esc F10"};
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        int out = ::open("out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = ::open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Its exit status, or -1 when it has not ended within limit.
-int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() >= until) return -1;
-        std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return start_child(dir, {VELKOR_BINARY, "--display", "none", "--signal", "file=" + path, "--dvm-log", "dvm.csv",
+                             "--keys", "F1 wait=120 Esc F10"});
 }
 
 int lines_in(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
