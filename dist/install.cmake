@@ -44,7 +44,7 @@ install(FILES dist/velkor.bash-completion DESTINATION share/bash-completion/comp
 install(FILES dist/velkor.desktop DESTINATION share/applications)
 install(FILES README.md dist/copyright ${VELKOR_DIST_DIR}/changelog.gz DESTINATION share/doc/velkor)
 install(DIRECTORY docs/ DESTINATION share/doc/velkor/docs FILE_PERMISSIONS ${VELKOR_DATA_FILE_PERMISSIONS}
-  PATTERN velkor-dvm-log.service EXCLUDE)
+  PATTERN velkor-dvm-log.service EXCLUDE PATTERN velkor-metrics.service EXCLUDE)
 install(SCRIPT dist/installunit.cmake)
 
 include(dist/package.cmake)

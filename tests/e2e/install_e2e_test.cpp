@@ -131,18 +131,21 @@ TEST(Installed, SigrokFindsTheDecoder) {
 // The systemd unit of docs/ as installed: it runs the installed binary, and
 // systemd takes it as it is (systemd-analyze verify also finds the binary
 // it names).
-TEST(Installed, TheLogServiceRunsTheInstalledBinary) {
+TEST(Installed, TheServicesRunTheInstalledBinary) {
     InstalledTree tree;
     ASSERT_TRUE(tree.ok()) << tree.log();
-    const std::string unit = slurp(tree.prefix() + "/share/doc/velkor/docs/velkor-dvm-log.service");
-    EXPECT_EQ(exec_start(unit), tree.prefix() + "/bin/velkor") << unit;
-    // Nothing else changed from the repository's.
-    const std::string source = slurp(VELKOR_SOURCE_DIR "/docs/velkor-dvm-log.service");
-    EXPECT_EQ(unit, replaced(source, "\nExecStart=/usr/local/bin/velkor ", "\nExecStart=" + tree.bin() + " "));
-    Scratch d;
-    ShellRun verify = verify_unit(unit, d.path());
-    EXPECT_EQ(verify.status, 0) << verify.out;
-    EXPECT_EQ(verify.out, "");
+    for (const std::string name : {"velkor-dvm-log.service", "velkor-metrics.service"}) {
+        SCOPED_TRACE(name);
+        const std::string unit = slurp(tree.prefix() + "/share/doc/velkor/docs/" + name);
+        EXPECT_EQ(exec_start(unit), tree.prefix() + "/bin/velkor") << unit;
+        // Nothing else changed from the repository's.
+        const std::string source = slurp(VELKOR_SOURCE_DIR "/docs/" + name);
+        EXPECT_EQ(unit, replaced(source, "\nExecStart=/usr/local/bin/velkor ", "\nExecStart=" + tree.bin() + " "));
+        Scratch d;
+        ShellRun verify = verify_unit(unit, d.path(), name);
+        EXPECT_EQ(verify.status, 0) << verify.out;
+        EXPECT_EQ(verify.out, "");
+    }
 }
 
 // From a tree installed in place, one staged in a DESTDIR, whose manifest

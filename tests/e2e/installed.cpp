@@ -41,9 +41,9 @@ std::string exec_start(const std::string& unit) {
     return "";
 }
 
-ShellRun verify_unit(const std::string& unit, const std::string& dir) {
-    std::ofstream(dir + "/velkor-dvm-log.service") << unit;
-    return run_shell("cd " + shell_quote(dir) + " && systemd-analyze verify ./velkor-dvm-log.service </dev/null 2>&1");
+ShellRun verify_unit(const std::string& unit, const std::string& dir, const std::string& name) {
+    std::ofstream(dir + "/" + name) << unit;
+    return run_shell("cd " + shell_quote(dir) + " && systemd-analyze verify ./" + shell_quote(name) + " </dev/null 2>&1");
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

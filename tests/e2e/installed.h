@@ -76,7 +76,8 @@ std::string exec_start(const std::string& unit);
 
 // systemd-analyze verify of the unit's text, as velkor-dvm-log.service in
 // the folder given.
-ShellRun verify_unit(const std::string& unit, const std::string& dir);
+ShellRun verify_unit(const std::string& unit, const std::string& dir,
+                     const std::string& name = "velkor-dvm-log.service");
 
 // The text with every `from` in it replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to);

@@ -110,14 +110,17 @@ TEST(Package, ItsVelkorRunsWhereItIsUnpacked) {
     EXPECT_NE(version.out.find("formats module " + root + "/usr/lib/velkor/velkor-formats.so: libsndfile "),
               std::string::npos)
         << version.out;
-    // The systemd unit of its documents runs the binary it installs, and
-    // systemd takes it (its binary found where the package was unpacked).
-    const std::string unit = slurp(root + "/usr/share/doc/velkor/docs/velkor-dvm-log.service");
-    EXPECT_EQ(exec_start(unit), "/usr/bin/velkor") << unit;
-    ShellRun verify = verify_unit(replaced(unit, "\nExecStart=/usr/bin/velkor ", "\nExecStart=" + velkor + " "),
-                                  elsewhere.path());
-    EXPECT_EQ(verify.status, 0) << verify.out;
-    EXPECT_EQ(verify.out, "");
+    // The systemd units of its documents run the binary it installs, and
+    // systemd takes them (their binary found where the package was unpacked).
+    for (const std::string name : {"velkor-dvm-log.service", "velkor-metrics.service"}) {
+        SCOPED_TRACE(name);
+        const std::string unit = slurp(root + "/usr/share/doc/velkor/docs/" + name);
+        EXPECT_EQ(exec_start(unit), "/usr/bin/velkor") << unit;
+        ShellRun verify = verify_unit(replaced(unit, "\nExecStart=/usr/bin/velkor ", "\nExecStart=" + velkor + " "),
+                                      elsewhere.path(), name);
+        EXPECT_EQ(verify.status, 0) << verify.out;
+        EXPECT_EQ(verify.out, "");
+    }
     ShellRun tone = run_shell(cd + "sox -n -r 8000 -c 1 tone.wav synth 0.1 sine 50 2>&1");
     ASSERT_EQ(tone.status, 0) << tone.out;
     ShellRun replay = run_shell(cd + shell_quote(velkor) + " --signal file=tone.wav </dev/null 2>&1");
