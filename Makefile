@@ -14,7 +14,8 @@ CMAKE_ARGS ?=
 # leave them warnings, so that a newer compiler's new warning fails nothing.
 TEST_CMAKE_ARGS = -DVELKOR_WERROR=ON
 
-.PHONY: all deps deps-deb deps-test deps-fuzz build build-tests run test test-release test-asan fuzz bench clean install-decoder \
+.PHONY: all deps deps-deb deps-test deps-fuzz build build-tests run test test-release test-asan release-tests asan-build \
+  asan-tests fuzz bench clean install-decoder \
   install uninstall deb
 
 all: build
@@ -47,17 +48,33 @@ build-tests: deps-test
 	  $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
-test: test-release test-asan
+# The Release tests mostly wait (on the PC's clock, a terminal, another
+# process), so the sanitizers' build runs beside them, at a lower priority
+# so that it takes only what they leave, its output kept in a log that is
+# shown when it fails; its tests run once both are done.
+test: build-tests
+	@$(MAKE) --no-print-directory -j2 release-tests asan-build ASAN_BUILD_LOG=$(ASAN_BUILD)/build.log
+	@$(MAKE) --no-print-directory asan-tests
 
 test-release: build-tests
+	@$(MAKE) --no-print-directory release-tests
+
+test-asan: asan-build
+	@$(MAKE) --no-print-directory asan-tests
+
+release-tests:
 	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+
+ASAN_BUILD_LOG ?=
+asan-build: deps-test
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF \
+	  $(TEST_CMAKE_ARGS) $(CMAKE_ARGS) >/dev/null
+	@$(if $(ASAN_BUILD_LOG),nice -n 10 cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory \
+	  >$(ASAN_BUILD_LOG) 2>&1 || { cat $(ASAN_BUILD_LOG); exit 1; },cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory)
 
 # The compile probes (label compile-probe) compile the same files with the
 # same flags in either tree, so they run once, in the tree above.
-test-asan: deps-test
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF \
-	  $(TEST_CMAKE_ARGS) $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
+asan-tests:
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(TEST_JOBS) -LE compile-probe
 
