@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
-const char* const title = "MORLESK VELKOR Rev 1.0";
 const char* const nofile = "CAN NOT OPEN CONFIG FILE - USING DEFAULTS - PRESS ANY KEY";
 
 TEST(EndToEnd, FirstStartWritesTheConfigFileOnF8) {

@@ -17,7 +17,7 @@
 namespace velkor::test {
 namespace {
 
-void pause_briefly() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+void pause_for_server() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ void FuseServer::stop() {
     bool ended = false;
     for (int i = 0; i < 500 && !ended; ++i) {
         ended = waitpid(pid_, &status, WNOHANG) == pid_;
-        if (!ended) pause_briefly();
+        if (!ended) pause_for_server();
     }
     if (!ended) {
         kill(pid_, SIGKILL);
@@ -85,7 +85,7 @@ bool FuseServer::wait_log(const std::string& needle, std::chrono::milliseconds l
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (log().find(needle) != std::string::npos) return true;
-        pause_briefly();
+        pause_for_server();
     }
     return false;
 }

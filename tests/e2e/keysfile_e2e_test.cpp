@@ -66,7 +66,7 @@ Measured velkor_measured(const std::string& args) {
     return m;
 }
 
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+std::string first_err_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 // More than the run holds for a whole script at the bound, far less than a
 // script's steps at tens of bytes a key would take.
@@ -93,7 +93,7 @@ TEST_P(KeysFileRefused, AtStartInOneLineHavingReadNothing) {
     ASSERT_EQ(small.status, 0) << small.err;
     const Measured m = velkor_measured(std::string("--keys-file ") + c.file);
     EXPECT_EQ(m.status, 2) << m.err;
-    EXPECT_EQ(first_line(m.err), std::string("velkor: --keys-file ") + c.file + ": " + c.reason);
+    EXPECT_EQ(first_err_line(m.err), std::string("velkor: --keys-file ") + c.file + ": " + c.reason);
     EXPECT_LT(m.max_rss_kb, small.max_rss_kb + bound_kb);
     run_shell("kill $(cat writer.pid 2>/dev/null) 2>/dev/null");
 }

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "e2e/picture.h"
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/shell.h"
 
 namespace velkor::test {
 namespace {
-
-const char* const menu = "F1  - DVM mode";
 
 // Whether the system has the locale; locale -a spells it de_DE.utf8.
 bool have_locale(const std::string& name) {

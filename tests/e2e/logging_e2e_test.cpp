@@ -9,15 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/referee.h"
-#include "support/smallfs.h"
 #include "support/shell.h"
+#include "support/smallfs.h"
 
 namespace velkor::test {
 namespace {
-
-const char* const menu = "F1  - DVM mode";
 
 // The voltmeter's live statistics under the screen, and a log that a
 // SIGKILL leaves in whole lines.

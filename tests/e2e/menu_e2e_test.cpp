@@ -8,11 +8,11 @@
 namespace velkor::test {
 namespace {
 
-const char* const title = "                        MORLESK VELKOR Rev 1.0";
+const char* const title_row = "                        MORLESK VELKOR Rev 1.0";
 
 TEST(EndToEnd, MenuKeysAsAPersonUsesThem) {
     Tmux t("");
-    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    ASSERT_TRUE(t.wait_for(title_row)) << t.text();
     auto s = t.screen();
     ASSERT_GE(s.size(), 16u);
     EXPECT_EQ(s[7].substr(0, 52), "                        F2  - SCOPE mode : CONTINOUS");
@@ -30,7 +30,7 @@ TEST(EndToEnd, MenuKeysAsAPersonUsesThem) {
     t.keys("F9");
     ASSERT_TRUE(t.wait_for("VELKOR\n\n                        MORLESK")) << t.text();
     t.keys("x");
-    ASSERT_TRUE(t.wait_for(title)) << t.text();
+    ASSERT_TRUE(t.wait_for(title_row)) << t.text();
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_TRUE(t.stty_unchanged());
@@ -38,18 +38,18 @@ TEST(EndToEnd, MenuKeysAsAPersonUsesThem) {
 
 TEST(EndToEnd, F10LeavesTheMenuOnTheTerminal) {
     Tmux t("");
-    ASSERT_TRUE(t.wait_for(title));
+    ASSERT_TRUE(t.wait_for(title_row));
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
     auto s = t.screen();
     ASSERT_GE(s.size(), 17u) << t.text();
-    EXPECT_EQ(s[1].substr(0, 46), title) << t.text();
+    EXPECT_EQ(s[1].substr(0, 46), title_row) << t.text();
     EXPECT_EQ(s[15].substr(0, 34), "                        F10 - exit") << t.text();
 }
 
 TEST(EndToEnd, EscapeAloneActsAtOnce) {
     Tmux t("");
-    ASSERT_TRUE(t.wait_for(title));
+    ASSERT_TRUE(t.wait_for(title_row));
     t.keys("F3");
     ASSERT_TRUE(t.wait_for("Enter trigger level in volts :"));
     t.type("-3.5");
@@ -68,7 +68,7 @@ class EndToEndSignals : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndToEndSignals, RestoreTheTerminal) {
     Tmux t("");
-    ASSERT_TRUE(t.wait_for(title));
+    ASSERT_TRUE(t.wait_for(title_row));
     t.signal(GetParam().sig);
     EXPECT_EQ(t.wait_exit(), GetParam().status);
     EXPECT_TRUE(t.stty_unchanged());
@@ -90,7 +90,7 @@ class EndToEndCrash : public testing::TestWithParam<int> {};
 
 TEST_P(EndToEndCrash, RestoresTheTerminalAndDiesByTheSignal) {
     Tmux t("");
-    ASSERT_TRUE(t.wait_for(title));
+    ASSERT_TRUE(t.wait_for(title_row));
     t.signal(GetParam());
     EXPECT_EQ(t.wait_exit(), 128 + GetParam());
     EXPECT_TRUE(t.stty_unchanged());
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndCrash, testing::Values(SIGSEGV, SIGAB
 
 TEST(EndToEnd, CtrlCFromTheKeyboard) {
     Tmux t("");
-    ASSERT_TRUE(t.wait_for(title));
+    ASSERT_TRUE(t.wait_for(title_row));
     t.keys("C-c");
     EXPECT_EQ(t.wait_exit(), 130);
     EXPECT_TRUE(t.stty_unchanged());

@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "e2e/picture.h"
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/pngread.h"
 #include "support/shell.h"
 
 namespace velkor::test {
 namespace {
-
-const char* const menu = "F1  - DVM mode";
 
 std::vector<std::string> names(const std::string& dir) {
     std::vector<std::string> out;

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/names.h"
 #include "support/shell.h"
@@ -26,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const menu = "F1  - DVM mode";
 constexpr int pipe_room = 4096;  // the least a pipe holds: a stalled reader is reached soon
 
 // How each output is asked for and made to write.

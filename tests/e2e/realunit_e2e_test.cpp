@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "e2e/ppdevice.h"
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/shell.h"
 
 namespace velkor::test {
 namespace {
 
-const char* const title = "MORLESK VELKOR Rev 1.0";
 const char* const missing = "Unit not responding - check cable and port - press any key";
 const char* const lpt1 = "378\n";
 // The port as libieee1284 names it, from the made-up /proc/sys/dev/parport.
@@ -82,7 +82,7 @@ std::vector<std::string> exclusive_files(const std::string& log) {
 
 // A trace on the picture: the graticule alone puts 16 marks on a row, a trace
 // far more. Characters, not bytes: braille cells are three bytes each.
-bool has_trace(const Tmux& t) {
+bool unit_has_trace(const Tmux& t) {
     auto s = t.screen();
     for (size_t r = 6; r + 1 < s.size(); ++r) {
         int inked = 0;
@@ -216,8 +216,8 @@ TEST_F(RealLibrary, SingleFrameIsTheSimulatedUnitsFrame) {
         t.keys("F7");
         ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
         // The frame is saved as the screen is left, once its trace stands.
-        for (int i = 0; i < 500 && !has_trace(t); ++i) t.wait_for("MODE sing");
-        ASSERT_TRUE(has_trace(t)) << t.text();
+        for (int i = 0; i < 500 && !unit_has_trace(t); ++i) t.wait_for("MODE sing");
+        ASSERT_TRUE(unit_has_trace(t)) << t.text();
         t.keys("x");
         ASSERT_TRUE(t.wait_for(title)) << t.text();
         const std::string saved = t.dir() + "/scope-0001.csv";

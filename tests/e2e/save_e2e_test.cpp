@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "e2e/picture.h"
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
-#include "support/smallfs.h"
 #include "support/shell.h"
+#include "support/smallfs.h"
 
 namespace velkor::test {
 namespace {
-
-const char* const title = "MORLESK VELKOR Rev 1.0";
 
 // A saved frame reaches the disk before the screen returns to the menu: as
 // strace sees it, each of the frame's files is synced after its last write

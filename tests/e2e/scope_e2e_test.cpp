@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "texts.h"
 #include "tmux.h"
 
 namespace velkor::test {
 namespace {
 
-const char* const title = "MORLESK VELKOR Rev 1.0";
 const char* const norm_header = "MODE norm  X:  4.000 ms/div  Y:  0.60 V/div";
 
 // Characters on a row, not bytes: braille cells are three bytes each.
-int inked(const std::string& row) {
+int plot_inked(const std::string& row) {
     int n = 0;
     for (unsigned char c : row) n += (c & 0xC0) != 0x80 && c != ' ';
     return n;
@@ -27,9 +27,9 @@ std::vector<std::string> plot_rows(const Tmux& t) {
     return std::vector<std::string>(s.begin() + 6, s.end() - 1);
 }
 
-bool has_trace(const Tmux& t) {
+bool plot_has_trace(const Tmux& t) {
     for (const auto& row : plot_rows(t))
-        if (inked(row) > 40) return true;
+        if (plot_inked(row) > 40) return true;
     return false;
 }
 
@@ -44,8 +44,8 @@ TEST(EndToEnd, NormOnASquareWaveStandsStill) {
     EXPECT_NE(s[1].find("MORLESK VELKOR"), std::string::npos) << t.text();
     EXPECT_NE(s[2].find(norm_header), std::string::npos) << t.text();
 
-    for (int i = 0; i < 250 && !has_trace(t); ++i) t.wait_for(norm_header);
-    ASSERT_TRUE(has_trace(t)) << t.text();
+    for (int i = 0; i < 250 && !plot_has_trace(t); ++i) t.wait_for(norm_header);
+    ASSERT_TRUE(plot_has_trace(t)) << t.text();
     // Trigger after trigger the edge comes back to the same place.
     auto first = plot_rows(t);
     for (int i = 0; i < 20; ++i) ASSERT_EQ(plot_rows(t), first) << "look " << i << "\n" << t.text();
@@ -87,12 +87,12 @@ TEST(EndToEnd, FullSizeTerminalShowsThePictureOneToOne) {
     ASSERT_TRUE(t.wait_for(title)) << t.text();
     t.keys("F7");
     ASSERT_TRUE(t.wait_for("MODE cont  X:  4.000 ms/div  Y:  0.60 V/div")) << t.text();
-    for (int i = 0; i < 250 && !has_trace(t); ++i) t.wait_for("MODE cont");
-    ASSERT_TRUE(has_trace(t));
+    for (int i = 0; i < 250 && !plot_has_trace(t); ++i) t.wait_for("MODE cont");
+    ASSERT_TRUE(plot_has_trace(t));
     auto s = t.screen();
     ASSERT_GE(s.size(), 50u);
     // Pixel row 67, the top graticule row, is in cell row 16: a mark every 20 cells.
-    EXPECT_GE(inked(s[16]), 16) << s[16];
+    EXPECT_GE(plot_inked(s[16]), 16) << s[16];
     EXPECT_NE(s[50].find("simulated unit"), std::string::npos) << "status line below the picture";
     t.keys("x F10");
     EXPECT_EQ(t.wait_exit(), 0);
@@ -105,7 +105,7 @@ TEST(EndToEnd, SaveLeavesTheFrameAndItsSamples) {
     ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
     t.keys("F7");
     ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
-    for (int i = 0; i < 250 && !has_trace(t); ++i) t.wait_for("MODE sing");
+    for (int i = 0; i < 250 && !plot_has_trace(t); ++i) t.wait_for("MODE sing");
     t.keys("x");
     ASSERT_TRUE(t.wait_for(title)) << t.text();
     t.keys("F10");

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/shell.h"
 #include "support/workdir.h"
@@ -33,7 +34,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScpiEndToEnd,
                                            "docs_ci_capture"),
                          [](const auto& info) { return std::string(info.param); });
 
-const char* const title = "MORLESK VELKOR Rev 1.0";
 // What a busy machine may take to show a screen.
 constexpr std::chrono::seconds limit(60);
 

@@ -51,7 +51,7 @@ std::vector<int> at_once(const std::vector<std::string>& args) {
     return status;
 }
 
-std::vector<std::string> names(const std::string& dir) {
+std::vector<std::string> shared_names(const std::string& dir) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
@@ -97,7 +97,7 @@ TEST_P(SharedFolder, EveryFrameLandsOnceUnderItsOwnNumber) {
     for (int n = 1; n <= total; ++n)
         for (const char* ext : {".csv", ".png", ".sr"}) expected.push_back(four(n) + ext);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names("shared"), expected);
+    EXPECT_EQ(shared_names("shared"), expected);
     for (int n = 1; n <= total; ++n)
         ASSERT_EQ(lines(slurp("shared/" + four(n) + ".csv")).size(), 641u) << four(n) << " whole";
 

@@ -17,7 +17,7 @@
 namespace velkor::test {
 namespace {
 
-const char* const menu = "F10 - exit";
+const char* const exit_item = "F10 - exit";
 
 std::string last_line(const Tmux& t) {
     auto s = t.screen();
@@ -65,23 +65,23 @@ const std::string readout = " | f -- Hz  Vpp 0.00 V  mean 0.51 V  rms 0.51 V  T 
 TEST_P(StatusLine, EachScreenAtThisWidth) {
     const Width& w = GetParam();
     Tmux t("--signal dc,offset=0.5", w.cols, 26);
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     EXPECT_TRUE(wait_status(t, w.menu)) << status(t);
     t.keys("F1");
     ASSERT_TRUE(t.wait_for("A/D reading")) << t.text();
     EXPECT_TRUE(wait_status(t, w.dvm)) << status(t);
     t.keys("Escape");
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     t.keys("F9");
     ASSERT_TRUE(t.wait_for("Portwell")) << t.text();
     EXPECT_TRUE(wait_status(t, w.info)) << status(t);
     t.keys("x");
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     t.keys("F7");
     ASSERT_TRUE(t.wait_for("MODE cont")) << t.text();
     EXPECT_TRUE(wait_status(t, w.scope)) << status(t);
     t.keys("x");
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     // SINGLE with a level the range cannot give: it runs free, and says so.
     t.keys("F2");
     ASSERT_TRUE(t.wait_for("SCOPE mode : SINGLE")) << t.text();
@@ -94,7 +94,7 @@ TEST_P(StatusLine, EachScreenAtThisWidth) {
     ASSERT_TRUE(t.wait_for("MODE sing")) << t.text();
     EXPECT_TRUE(wait_status(t, w.scope_free)) << status(t);
     t.keys("x");
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "");
@@ -120,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
 // files are there.
 TEST(StatusLineNotes, ASaveIsNamedThenFades) {
     Tmux t("--signal triangle --save .", 120, 26);
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     ASSERT_TRUE(single_trace(t));
     t.keys("x");
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     const std::string said = unit + " | saved ./scope-0001 (.png .csv .sr)";
     EXPECT_TRUE(wait_status(t, right_end("F1-F10", 120, said))) << status(t);
     for (const char* ext : {".png", ".csv", ".sr"})
@@ -142,10 +142,10 @@ TEST(StatusLineNotes, ALossStaysUntilTheNextScreen) {
     fs.fill(0);
     const std::string line = "could not save the frame: " + fs.path() + "/scope-0001.png: No space left on device";
     Tmux t("--signal triangle --save " + fs.path(), 200, 26);
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     ASSERT_TRUE(single_trace(t));
     t.keys("x");
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     const std::string lost = right_end("F1-F10", 200, unit + " | " + line);
     EXPECT_TRUE(wait_status(t, lost)) << status(t);
     std::this_thread::sleep_for(std::chrono::seconds(5));  // longer than a note stays
@@ -154,7 +154,7 @@ TEST(StatusLineNotes, ALossStaysUntilTheNextScreen) {
     ASSERT_TRUE(t.wait_for("Portwell")) << t.text();
     EXPECT_TRUE(wait_status(t, right_end("any key: menu", 200, unit))) << status(t);
     t.keys("x");
-    ASSERT_TRUE(t.wait_for(menu)) << t.text();
+    ASSERT_TRUE(t.wait_for(exit_item)) << t.text();
     t.keys("F10");
     EXPECT_EQ(t.wait_exit(), 1);
     EXPECT_EQ(slurp(t.dir() + "/stderr.txt"), "velkor: " + line + "\n");

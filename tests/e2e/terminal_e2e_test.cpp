@@ -7,13 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/texts.h"
 #include "e2e/tmux.h"
 #include "support/shell.h"
 
 namespace velkor::test {
 namespace {
-
-const char* const title = "MORLESK VELKOR Rev 1.0";
 
 struct TermCase {
     const char* name;

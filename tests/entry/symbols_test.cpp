@@ -55,13 +55,13 @@ std::set<std::string> undefined_names(const std::string& file) {
     return names;
 }
 
-struct ModuleCase {
+struct ExportCase {
     const char* name;
     const char* file;
     const char* own;  // a name the module defines and the program must not
 };
 
-class ModuleNames : public testing::TestWithParam<ModuleCase> {};
+class ModuleNames : public testing::TestWithParam<ExportCase> {};
 
 TEST_P(ModuleNames, NoneIsDefinedInTheProgramToo) {
     const std::set<std::string> program = strong_definitions(VELKOR_BINARY);
@@ -79,9 +79,9 @@ TEST_P(ModuleNames, NoneIsDefinedInTheProgramToo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Symbols, ModuleNames,
-    testing::Values(ModuleCase{"Formats", VELKOR_FORMATS_MODULE, "velkor_module_formats"},
-                    ModuleCase{"Window", VELKOR_WINDOW_MODULE, "velkor_window_open"}),
-    [](const testing::TestParamInfo<ModuleCase>& i) { return std::string(i.param.name); });
+    testing::Values(ExportCase{"Formats", VELKOR_FORMATS_MODULE, "velkor_module_formats"},
+                    ExportCase{"Window", VELKOR_WINDOW_MODULE, "velkor_window_open"}),
+    [](const testing::TestParamInfo<ExportCase>& i) { return std::string(i.param.name); });
 
 struct LayerCase {
     const char* name;

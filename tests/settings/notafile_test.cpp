@@ -22,7 +22,7 @@ namespace {
 namespace key = plat::key;
 
 const char* const startmsg = "CAN NOT OPEN CONFIG FILE - USING DEFAULTS - PRESS ANY KEY";
-const char* const openmsg = "CAN NOT OPEN CONFIG FILE - PRESS ANY KEY";
+const char* const notafile_openmsg = "CAN NOT OPEN CONFIG FILE - PRESS ANY KEY";
 
 // A FIFO held open at both ends by the test, with a line put in it: a reader
 // that takes it for a file reads the line instead of blocking for ever.
@@ -111,7 +111,7 @@ TEST_P(NotAFile, F8WritesNothingThroughIt) {
     h.keys.add(key::F8);
     h.keys.add(*key::ascii('1'));
     EXPECT_EQ(h.run(), -1);
-    EXPECT_EQ(h.line(0), openmsg);
+    EXPECT_EQ(h.line(0), notafile_openmsg);
     EXPECT_EQ(h.line(13), "") << "the screen was cleared";
     EXPECT_EQ(dataport, 0x378) << "the chosen port all the same";
     expect_unchanged();

@@ -12,7 +12,7 @@
 namespace velkor::test {
 namespace {
 
-const char* const openmsg = "CAN NOT OPEN CONFIG FILE - USING DEFAULTS - PRESS ANY KEY";
+const char* const defaults_openmsg = "CAN NOT OPEN CONFIG FILE - USING DEFAULTS - PRESS ANY KEY";
 
 // The port pair before rdconfig, so that "nothing stored" cannot pass for
 // "the default stored".
@@ -42,7 +42,7 @@ TEST_P(ReadConfig, SetsThePortPairFromTheFirstLine) {
     EXPECT_EQ(dataport, c.port);
     EXPECT_EQ(statusport, int16_t(c.port + 1));
     if (c.message) {
-        EXPECT_EQ(h.line(0), openmsg);
+        EXPECT_EQ(h.line(0), defaults_openmsg);
         EXPECT_EQ(h.pc.text.cursor_row(), 1);
         EXPECT_EQ(h.keys.pending(), 0u) << "waits for one key";
     } else {
@@ -93,7 +93,7 @@ TEST_F(CfgDir, ADirectoryNamedLikeTheFileIsNotReadable) {
     Harness h;
     dataport = before;
     EXPECT_EQ(h.call([] { rdconfig(); }), -1) << "waits for a key";
-    EXPECT_EQ(h.line(0), openmsg);
+    EXPECT_EQ(h.line(0), defaults_openmsg);
     EXPECT_EQ(dataport, 0x278);
     EXPECT_EQ(statusport, 0x279);
 }
@@ -111,7 +111,7 @@ TEST_F(CfgDir, MessageAtEachStartUntilTheFileIsWritten) {
     for (int start = 0; start < 2; ++start) {
         Harness h;
         EXPECT_EQ(h.run(), -1);
-        EXPECT_EQ(h.line(0), openmsg) << "start " << start;
+        EXPECT_EQ(h.line(0), defaults_openmsg) << "start " << start;
     }
     {
         Harness h;

@@ -131,7 +131,7 @@ TEST_P(Measured, AgreeWithGnuplotAndTheGenerator) {
     EXPECT_EQ(r.h.session.status.readout, "") << "gone with the scope";
 }
 
-SignalSpec wave(Wave kind, double freq, double amp, double offset = 0) {
+SignalSpec measured_wave(Wave kind, double freq, double amp, double offset = 0) {
     SignalSpec s;
     s.kind = kind;
     s.freq_hz = freq;
@@ -141,12 +141,12 @@ SignalSpec wave(Wave kind, double freq, double amp, double offset = 0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scope, Measured,
-                         testing::Values(Signal{"Sine200Hz", wave(Wave::Sine, 200, 1), RangeSwitch::V2_4},
-                                         Signal{"Square150Hz", wave(Wave::Square, 150, 0.8), RangeSwitch::V2_4},
-                                         Signal{"Triangle120HzOffset", wave(Wave::Triangle, 120, 1.5, 0.2),
+                         testing::Values(Signal{"Sine200Hz", measured_wave(Wave::Sine, 200, 1), RangeSwitch::V2_4},
+                                         Signal{"Square150Hz", measured_wave(Wave::Square, 150, 0.8), RangeSwitch::V2_4},
+                                         Signal{"Triangle120HzOffset", measured_wave(Wave::Triangle, 120, 1.5, 0.2),
                                                 RangeSwitch::V6},
-                                         Signal{"Sine50HzOn12V", wave(Wave::Sine, 50, 4), RangeSwitch::V12},
-                                         Signal{"Dc", wave(Wave::Dc, 0, 0, 0.5), RangeSwitch::V2_4}),
+                                         Signal{"Sine50HzOn12V", measured_wave(Wave::Sine, 50, 4), RangeSwitch::V12},
+                                         Signal{"Dc", measured_wave(Wave::Dc, 0, 0, 0.5), RangeSwitch::V2_4}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 struct Noisy {
@@ -176,7 +176,7 @@ TEST_P(NoisyTrace, ShowsTheSignalsFrequency) {
 }
 
 SignalSpec noisy(Wave kind, double freq, double amp, double noise) {
-    SignalSpec s = wave(kind, freq, amp);
+    SignalSpec s = measured_wave(kind, freq, amp);
     s.noise_v = noise;
     return s;
 }

@@ -21,19 +21,19 @@
 namespace velkor::test {
 namespace {
 
-struct Row {
+struct SavedRow {
     int col;
     long t;
     int code;
     double volts;
 };
 
-std::vector<Row> csv_rows(const std::string& path) {
+std::vector<SavedRow> csv_rows(const std::string& path) {
     auto lines = read_lines(path);
-    std::vector<Row> rows;
+    std::vector<SavedRow> rows;
     if (lines.empty() || lines[0] != "column,time_us,code,volts") return rows;
     for (size_t k = 1; k < lines.size(); ++k) {
-        Row r;
+        SavedRow r;
         if (std::sscanf(lines[k].c_str(), "%d,%ld,%d,%lf", &r.col, &r.t, &r.code, &r.volts) == 4) rows.push_back(r);
     }
     return rows;
