@@ -325,6 +325,11 @@ def case_parallel(tmp):
                     n += 1
                 except Exception as e:  # noqa: BLE001 - any failure of a scrape is the finding
                     errors.append(repr(e))
+                # Twenty scrapes a second each, a thousand in all: hundreds of
+                # times what a Prometheus asks, without the test's own parsing
+                # taking the cores the run's passes need (bench/figures.py
+                # measures scrapers that never pause).
+                time.sleep(0.05)
             counts.append(n)
 
         threads = [threading.Thread(target=scraper) for _ in range(50)]
