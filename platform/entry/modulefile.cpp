@@ -166,6 +166,4 @@ ModuleFile::~ModuleFile() {
 
 std::string ModuleFile::mapped_name() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
-bool module_file_trusted(const std::string& path, std::string& why) { return ModuleFile(path, why).ok(); }
-
 }  // namespace velkor::plat

@@ -37,7 +37,4 @@ private:
     int fd_ = -1;
 };
 
-// False, with why, when path may not be loaded (ModuleFile, opened and closed).
-bool module_file_trusted(const std::string& path, std::string& why);
-
 }  // namespace velkor::plat

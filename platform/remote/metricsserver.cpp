@@ -44,7 +44,7 @@ struct MetricsRequest {
 };
 
 std::unique_ptr<MetricsServer> MetricsServer::start(int fd, const SnapshotBoard& board, std::string& error) {
-    std::unique_ptr<MetricsServer> server(new MetricsServer(fd, board));
+    std::unique_ptr<MetricsServer> server(new MetricsServer(board));
     // The server's thread takes no signal: they are the run's to handle.
     sigset_t all, before;
     sigfillset(&all);

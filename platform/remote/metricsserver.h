@@ -34,9 +34,8 @@ public:
     void stop();
 
 private:
-    MetricsServer(int fd, const SnapshotBoard& board) : fd_(fd), board_(board) {}
+    explicit MetricsServer(const SnapshotBoard& board) : board_(board) {}
 
-    int fd_;
     const SnapshotBoard& board_;
     MHD_Daemon* daemon_ = nullptr;
 

@@ -169,13 +169,12 @@ Typist::Step Typist::to_menu(const ScreenSeen& s) {
     return {.done = true, .error = failed(err::execution, "the program shows no screen the server knows")};
 }
 
-Typist::Step Typist::press_until(const ScreenSeen& s, uint16_t key, int have, int want, int most) {
+Typist::Step Typist::press_until(uint16_t key, int have, int want, int most) {
     if (have == want) return {.done = true};
     if (presses_ >= most)
         return {.done = true, .error = failed(err::execution, "the menu did not take the key")};
     ++presses_;
     caused_ = true;
-    (void)s;
     return {.key = key};
 }
 
@@ -281,13 +280,13 @@ Typist::Step Typist::step(const ScreenSeen& s) {
     };
     switch (o.kind) {
     case K::Mode:
-        return at_menu([&](const scpi::MenuSettings& m) { return press_until(s, key::F2, m.mode, int(o.number), 3); });
+        return at_menu([&](const scpi::MenuSettings& m) { return press_until(key::F2, m.mode, int(o.number), 3); });
     case K::Slope:
         return at_menu(
-            [&](const scpi::MenuSettings& m) { return press_until(s, key::F4, m.rising, o.number != 0, 2); });
+            [&](const scpi::MenuSettings& m) { return press_until(key::F4, m.rising, o.number != 0, 2); });
     case K::Position:
         return at_menu(
-            [&](const scpi::MenuSettings& m) { return press_until(s, key::F5, m.position, int(o.number), 8); });
+            [&](const scpi::MenuSettings& m) { return press_until(key::F5, m.position, int(o.number), 8); });
     case K::Level: {
         if (phase_ == Phase::Start) typed_level_ = o.number;
         return type_number(s, key::F3, ScreenSeen::Kind::LevelPrompt, level_text(o.number));

@@ -70,7 +70,7 @@ private:
     void begin(const scpi::Order& o);
     Step step(const ScreenSeen& s);
     Step to_menu(const ScreenSeen& s);
-    Step press_until(const ScreenSeen& s, uint16_t key, int have, int want, int most);
+    Step press_until(uint16_t key, int have, int want, int most);
     Step type_number(const ScreenSeen& s, uint16_t key, ScreenSeen::Kind prompt, const std::string& text);
     Step digitize(const ScreenSeen& s);
     Step read(const ScreenSeen& s);

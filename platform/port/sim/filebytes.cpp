@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "port/sim/readerthread.h"
+#include "stopsignal.h"
 
 namespace velkor::plat {
 
@@ -70,5 +71,8 @@ std::string FileBytes::fault() const {
     std::lock_guard lk(m_);
     return fault_;
 }
+
+// A long walk (a session's directory) looks between its reads.
+bool FileBytes::stop_asked() const { return plat::stop_asked() != 0; }
 
 }  // namespace velkor::plat

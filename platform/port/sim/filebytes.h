@@ -24,6 +24,7 @@ public:
     uint64_t size() const override { return size_; }
     int64_t read_at(uint64_t offset, std::span<uint8_t> out) override;
     std::string fault() const override;
+    bool stop_asked() const override;
 
 private:
     FileBytes(int fd, uint64_t size) : fd_(fd), size_(size) {}

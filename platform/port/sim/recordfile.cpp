@@ -4,23 +4,9 @@
 
 #include "formats/recordkind.h"
 #include "port/sim/filebytes.h"
-#include "stopsignal.h"
 
 namespace velkor::plat {
 namespace {
-
-// The file's bytes, as a reader that looks whether the run was asked to stop.
-class StoppableBytes final : public ByteSource {
-public:
-    explicit StoppableBytes(std::unique_ptr<ByteSource> bytes) : bytes_(std::move(bytes)) {}
-    uint64_t size() const override { return bytes_->size(); }
-    int64_t read_at(uint64_t offset, std::span<uint8_t> out) override { return bytes_->read_at(offset, out); }
-    std::string fault() const override { return bytes_->fault(); }
-    bool stop_asked() const override { return plat::stop_asked() != 0; }
-
-private:
-    std::unique_ptr<ByteSource> bytes_;
-};
 
 std::optional<RecordingFile> open_file(const FormatTable& formats, const std::string& path, std::string& error) {
     auto bytes = FileBytes::open(path, error);
@@ -49,7 +35,7 @@ std::optional<RecordingFile> open_file(const FormatTable& formats, const std::st
         return f;
     }
     f.stream = (kind == RecordingKind::session ? formats.open_srzip : formats.open_audio)(
-        std::make_unique<StoppableBytes>(std::move(bytes)), error);
+        std::move(bytes), error);
     if (!f.stream) return std::nullopt;
     return f;
 }
